@@ -1,0 +1,258 @@
+#include "VelmoDunmoProcessor.h"
+
+#include "../curve/DunmoState.h"
+#include "ParamIDs.h"
+#include "PumpDsp.h"
+
+namespace
+{
+constexpr int maxTriggersPerBlock = 64;
+
+enum TriggerMode
+{
+    syncTrigger = 0,
+    midiTrigger = 1,
+    audioTrigger = 2
+};
+
+enum BandMode
+{
+    fullBand = 0,
+    lowBand = 1,
+    highBand = 2
+};
+
+juce::String midiNoteText (int value, int /*maximumStringLength*/)
+{
+    if (value < 0)
+        return "Any";
+
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String (names[value % 12]) + juce::String (value / 12 - 1);
+}
+
+float readRaw (const juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    return state.getRawParameterValue (id)->load();
+}
+} // namespace
+
+VelmoDunmoProcessor::VelmoDunmoProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    curve.fillTable (curveTable.data());
+    audioTable = curveTable;
+    audioTableVersion = curveVersion;
+}
+
+VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createParameterLayout()
+{
+    using Range = juce::NormalisableRange<float>;
+    using FloatAttributes = juce::AudioParameterFloatAttributes;
+
+    auto percent = [] (const juce::String& id, const juce::String& name, float start, float end, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, Range (start, end, 0.1f, 1.0f),
+                                                            defaultValue, FloatAttributes().withLabel ("%"));
+    };
+
+    juce::StringArray rateLabels;
+    for (const auto& row : rateDivisions)
+        rateLabels.add (row.label);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::rate, 1 }, "Rate", rateLabels, 4));
+    layout.add (percent (ParamIDs::depth, "Depth", 0.0f, 100.0f, 100.0f));
+    layout.add (percent (ParamIDs::mix, "Mix", 0.0f, 100.0f, 100.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::smooth, 1 }, "Smooth", Range (0.0f, 50.0f, 0.1f, 0.5f),
+                                                             3.0f, FloatAttributes().withLabel ("ms")));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::nudge, 1 }, "Nudge", Range (-50.0f, 50.0f, 0.1f, 1.0f),
+                                                             0.0f, FloatAttributes().withLabel ("ms")));
+    layout.add (percent (ParamIDs::spread, "Stereo Spread", -50.0f, 50.0f, 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::trigger, 1 }, "Trigger",
+                                                              juce::StringArray { "Sync", "MIDI", "Audio" }, 0));
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParamIDs::midiNote, 1 }, "MIDI Note", -1, 127, -1,
+                                                           juce::AudioParameterIntAttributes().withStringFromValueFunction (midiNoteText)));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::threshold, 1 }, "Audio Threshold",
+                                                             Range (-60.0f, 0.0f, 0.1f, 1.0f), -24.0f, FloatAttributes().withLabel ("dB")));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::band, 1 }, "Band",
+                                                              juce::StringArray { "Full", "Low", "High" }, 0));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::crossover, 1 }, "Crossover",
+                                                             Range (40.0f, 400.0f, 1.0f, 0.5f), 150.0f, FloatAttributes().withLabel ("Hz")));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::bpm, 1 }, "Tempo (no host)",
+                                                             Range (40.0f, 240.0f, 0.1f, 1.0f), 128.0f, FloatAttributes().withLabel ("BPM")));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::outputTrim, 1 }, "Output",
+                                                             Range (-24.0f, 12.0f, 0.1f, 1.0f), 0.0f, FloatAttributes().withLabel ("dB")));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::bypass, 1 }, "Bypass", false));
+
+    return layout;
+}
+
+const juce::String VelmoDunmoProcessor::getName() const
+{
+    return "Korrand Dunmo";
+}
+
+void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
+
+    crossoverFilter.prepare (spec);
+    crossoverFilter.setCutoffFrequency (150.0f);
+
+    outputGain.prepare (spec);
+    outputGain.setRampDurationSeconds (0.02);
+    outputGain.setGainLinear (1.0f);
+    outputGain.reset();
+
+    lastCrossoverHz = -1.0f;
+    oneShotPhase = 1.0;
+    gainLeft = gainRight = 1.0f;
+    pendingTriggerSamples = -1;
+    detectorLow1 = detectorLow2 = detectorEnvelope = 0.0f;
+    detectorArmed = true;
+    detectorHold = 0;
+}
+
+void VelmoDunmoProcessor::releaseResources() {}
+
+void VelmoDunmoProcessor::refreshAudioTable()
+{
+    const juce::SpinLock::ScopedTryLockType lock (curveLock);
+
+    if (lock.isLocked() && audioTableVersion != curveVersion)
+    {
+        audioTable = curveTable;
+        audioTableVersion = curveVersion;
+    }
+}
+
+void VelmoDunmoProcessor::fireTrigger (int delaySamples) noexcept
+{
+    pendingTriggerSamples = delaySamples;
+}
+
+void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& mainBus)
+{
+    outputLevelDb.store (PumpDsp::gainToDecibels (mainBus.getMagnitude (0, mainBus.getNumSamples())));
+}
+
+void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumSamples() <= 0)
+        return;
+
+    // A host may hand over fewer channels than the layout promises.
+    if (getChannelCountOfBus (true, 0) < 2 || buffer.getNumChannels() < 2)
+        return;
+
+    auto mainBus = getBusBuffer (buffer, true, 0);
+
+    refreshAudioTable();
+
+    // The engine arrives with the audio engine change; until then the block passes through.
+    juce::ignoreUnused (readRaw);
+    currentGain.store (1.0f);
+    publishOutputLevel (mainBus);
+}
+
+double VelmoDunmoProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VelmoDunmoProcessor::acceptsMidi() const { return true; }
+bool VelmoDunmoProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* VelmoDunmoProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VelmoDunmoProcessor::hasEditor() const { return true; }
+
+int VelmoDunmoProcessor::getNumPrograms() { return 1; }
+int VelmoDunmoProcessor::getCurrentProgram() { return 0; }
+void VelmoDunmoProcessor::setCurrentProgram (int) {}
+const juce::String VelmoDunmoProcessor::getProgramName (int) { return {}; }
+void VelmoDunmoProcessor::changeProgramName (int, const juce::String&) {}
+
+void VelmoDunmoProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    const auto tree = parameters.copyState();
+
+    if (! tree.isValid())
+        return;
+
+    if (auto xml = tree.createXml())
+        DunmoState::write (*xml, getCurve(), presetIndex.load(), destination);
+}
+
+void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto document = DunmoState::read (data, sizeInBytes);
+
+    if (document == nullptr)
+        return;
+
+    if (auto saved = DunmoState::takeCurve (*document))
+        setCurve (saved->curve, saved->presetIndex);
+
+    parameters.replaceState (juce::ValueTree::fromXml (*document));
+}
+
+bool VelmoDunmoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    if (layouts.getMainOutputChannelSet() != stereo || layouts.getMainInputChannelSet() != stereo)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sidechain = layouts.inputBuses.getReference (1);
+        if (! sidechain.isDisabled() && sidechain != stereo)
+            return false;
+    }
+
+    return true;
+}
+
+DunmoCurve VelmoDunmoProcessor::getCurve() const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return curve;
+}
+
+void VelmoDunmoProcessor::setCurve (const DunmoCurve& newCurve, int newPresetIndex)
+{
+    auto sanitised = newCurve;
+    sanitised.sanitise();
+
+    {
+        const juce::SpinLock::ScopedLockType lock (curveLock);
+        curve = std::move (sanitised);
+        curve.fillTable (curveTable.data());
+        ++curveVersion;
+    }
+
+    presetIndex.exchange (newPresetIndex);
+}
+
+int VelmoDunmoProcessor::getCurveVersion() const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return curveVersion;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelmoDunmoProcessor();
+}

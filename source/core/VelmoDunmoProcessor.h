@@ -1,0 +1,92 @@
+#pragma once
+
+#include "../curve/DunmoCurve.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+class VelmoDunmoProcessor : public juce::AudioProcessor
+{
+public:
+    VelmoDunmoProcessor();
+    ~VelmoDunmoProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    DunmoCurve getCurve() const;
+    void setCurve (const DunmoCurve& newCurve, int newPresetIndex);
+    int getCurveVersion() const;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::atomic<float> currentPhase { 0.0f };
+    std::atomic<float> currentGain { 1.0f };
+    std::atomic<float> outputLevelDb { -100.0f };
+    std::atomic<bool> hostPlaying { false };
+
+private:
+    friend class VelmoDunmoProcessorTestAccess;
+
+    using CurveTable = std::array<float, curveTableSize>;
+
+    void refreshAudioTable();
+    void fireTrigger (int delaySamples) noexcept;
+    void publishOutputLevel (const juce::AudioBuffer<float>& mainBus);
+
+    double currentSampleRate = 44100.0;
+
+    mutable juce::SpinLock curveLock;
+    DunmoCurve curve;
+    CurveTable curveTable {};
+    int curveVersion = 1;
+
+public:
+    std::atomic<int> presetIndex { 0 };
+
+private:
+    CurveTable audioTable {};
+    int audioTableVersion = 1;
+
+    double freeRunBeats = 0.0;
+    double oneShotPhase = 1.0;
+    int pendingTriggerSamples = -1;
+
+    float gainLeft = 1.0f, gainRight = 1.0f;
+
+    float detectorLow1 = 0.0f, detectorLow2 = 0.0f, detectorEnvelope = 0.0f;
+    bool detectorArmed = true;
+    int detectorHold = 0;
+
+    juce::dsp::LinkwitzRileyFilter<float> crossoverFilter;
+    float lastCrossoverHz = -1.0f;
+    juce::dsp::Gain<float> outputGain;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoDunmoProcessor)
+};

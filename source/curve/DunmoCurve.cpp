@@ -1,0 +1,132 @@
+#include "DunmoCurve.h"
+#include "FactoryCurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float minimumGap = 0.004f;
+constexpr float lastInteriorX = 0.996f;
+} // namespace
+
+DunmoCurve::DunmoCurve()
+    : points (factoryCurvePoints (0))
+{
+}
+
+DunmoCurve::DunmoCurve (std::vector<Point> initialPoints)
+    : points (std::move (initialPoints))
+{
+}
+
+float DunmoCurve::evaluate (float phase) const
+{
+    const auto count = points.size();
+
+    if (count == 0)
+        return 1.0f;
+
+    if (count == 1)
+        return points.front().y;
+
+    phase = juce::jlimit (0.0f, 1.0f, phase);
+
+    // A phase on a point's x belongs to the segment on its left.
+    size_t i = 0;
+    while (i + 2 < count && phase > points[i + 1].x)
+        ++i;
+
+    const auto& p0 = points[i];
+    const auto& p1 = points[i + 1];
+
+    if (p1.x - p0.x <= 1.0e-6f)
+        return p1.y;
+
+    const auto t = juce::jlimit (0.0f, 1.0f, (phase - p0.x) / (p1.x - p0.x));
+    const auto b = juce::jlimit (-1.0f, 1.0f, p0.bend);
+
+    const auto s = b >= 0.0f ? std::pow (t, 1.0f + 3.0f * b)
+                             : 1.0f - std::pow (1.0f - t, 1.0f - 3.0f * b);
+
+    return (p1.y - p0.y) * s + p0.y;
+}
+
+void DunmoCurve::sanitise()
+{
+    if (points.size() < 2)
+        points = factoryCurvePoints (0);
+
+    std::stable_sort (points.begin(), points.end(), [] (const Point& a, const Point& b) { return a.x < b.x; });
+
+    for (auto& p : points)
+    {
+        p.x = juce::jlimit (0.0f, 1.0f, p.x);
+        p.y = juce::jlimit (0.0f, 1.0f, p.y);
+        p.bend = juce::jlimit (-1.0f, 1.0f, p.bend);
+    }
+
+    points.front().x = 0.0f;
+    points.back().x = 1.0f;
+
+    // The upper bound wins when points crowd the end of the cycle; evaluation copes with the
+    // resulting order, and the curve editor never produces such a crowd.
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+    {
+        const auto lo = points[i - 1].x + minimumGap;
+        auto& x = points[i].x;
+
+        if (x > lastInteriorX)
+            x = lastInteriorX;
+        else if (x < lo)
+            x = lo;
+    }
+}
+
+void DunmoCurve::fillTable (float* destination) const
+{
+    for (int i = 0; i < curveTableSize; ++i)
+        destination[i] = juce::jlimit (0.0f, 1.0f, evaluate ((float) i * 0.0009765625f));
+}
+
+DunmoCurve DunmoCurve::fromFactory (int index)
+{
+    DunmoCurve c;
+    c.points = factoryCurvePoints (index);
+    c.sanitise();
+    return c;
+}
+
+std::unique_ptr<juce::XmlElement> DunmoCurve::toXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("CURVE");
+
+    for (const auto& p : points)
+    {
+        auto* child = element->createNewChildElement ("P");
+        child->setAttribute ("x", (double) p.x);
+        child->setAttribute ("y", (double) p.y);
+        child->setAttribute ("b", (double) p.bend);
+    }
+
+    return element;
+}
+
+DunmoCurve DunmoCurve::fromXml (const juce::XmlElement& element)
+{
+    DunmoCurve c;
+    c.points.clear();
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("P"))
+            continue;
+
+        c.points.push_back ({ (float) child->getDoubleAttribute ("x", 0.0),
+                              (float) child->getDoubleAttribute ("y", 1.0),
+                              (float) child->getDoubleAttribute ("b", 0.0) });
+    }
+
+    c.sanitise();
+    return c;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+// Number of entries in a curve lookup table: 1024 intervals plus the end point.
+inline constexpr int curveTableSize = 1025;
+
+// One cycle of the pump shape: points joined by bendable segments, copied by value.
+class DunmoCurve
+{
+public:
+    struct Point
+    {
+        float x = 0.0f;    // phase within the cycle, 0..1
+        float y = 1.0f;    // level, 1 = no ducking
+        float bend = 0.0f; // curvature of the segment that starts here, -1..1
+    };
+
+    // The first factory curve, as it stands (it already satisfies the invariants).
+    DunmoCurve();
+    explicit DunmoCurve (std::vector<Point> initialPoints);
+
+    float evaluate (float phase) const;
+    void sanitise();
+    void fillTable (float* destination) const;
+
+    // Default curve with the points of factory row `index` (clamped to the list), sanitised.
+    static DunmoCurve fromFactory (int index);
+
+    std::unique_ptr<juce::XmlElement> toXml() const;
+    static DunmoCurve fromXml (const juce::XmlElement& element);
+
+    std::vector<Point> points;
+};

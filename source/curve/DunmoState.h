@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DunmoCurve.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// The saved state: the parameter tree as XML with the curve appended as its last child and the
+// preset index as a root attribute, inside the framework's binary envelope.
+class DunmoState
+{
+public:
+    struct CurveAndPreset
+    {
+        DunmoCurve curve;
+        int presetIndex = -1;
+    };
+
+    // Parameter XML plus curve and preset index, wrapped in the binary envelope.
+    static void write (juce::XmlElement& parameterXml, const DunmoCurve& curve, int presetIndex,
+                       juce::MemoryBlock& destination);
+
+    // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data.
+    static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
+
+    // Removes the curve element from the document and returns it with its saved index, if any.
+    static std::optional<CurveAndPreset> takeCurve (juce::XmlElement& document);
+
+    // A document type declaration lets the XML parser expand nested entities without bound, and
+    // the framework never writes one, so envelopes whose text declares a DTD or entity are refused.
+    static bool declaresDocumentType (const void* data, int sizeInBytes);
+};

@@ -1,0 +1,166 @@
+#include "curve/DunmoCurve.h"
+#include "curve/FactoryCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+using P = DunmoCurve::Point;
+
+void expectPoints (const DunmoCurve& c, const std::vector<P>& expected)
+{
+    ASSERT_EQ (c.points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ (c.points[i].x, expected[i].x) << "point " << i;
+        EXPECT_FLOAT_EQ (c.points[i].y, expected[i].y) << "point " << i;
+        EXPECT_FLOAT_EQ (c.points[i].bend, expected[i].bend) << "point " << i;
+    }
+}
+
+std::array<float, curveTableSize> tableOf (const DunmoCurve& c)
+{
+    std::array<float, curveTableSize> t {};
+    c.fillTable (t.data());
+    return t;
+}
+} // namespace
+
+TEST (DunmoCurve, DefaultIsClassicPumpUnsanitised)
+{
+    expectPoints (DunmoCurve(), { { 0.0f, 0.0f, -0.55f }, { 0.55f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } });
+}
+
+TEST (DunmoCurve, EvaluateReferenceValues)
+{
+    struct Case
+    {
+        std::vector<P> points;
+        float phase;
+        float expected;
+    };
+
+    const std::vector<P> classic = DunmoCurve().points;
+    const Case cases[] = {
+        { {}, 0.3f, 1.0f },                                                  // empty curve
+        { { { 0.5f, 0.2f, 0.0f } }, 0.9f, 0.2f },                            // one point
+        { classic, 0.275f, 1.0f - std::pow (0.5f, 2.65f) },                  // mid segment, bend -0.55
+        { classic, 0.55f, 1.0f },
+        { classic, 0.8f, 1.0f },
+        { classic, -0.5f, 0.0f },                                            // clamped like phase 0
+        { classic, 2.0f, 1.0f },                                             // clamped like phase 1
+        { { { 0, 0, 0 }, { 1, 1, 0 } }, 0.3f, 0.3f },                        // bend 0 is linear
+        { { { 0, 0, 1 }, { 1, 1, 0 } }, 0.5f, 0.0625f },                     // t^4
+        { { { 0, 0, -1 }, { 1, 1, 0 } }, 0.5f, 0.9375f },                    // 1 - (1 - t)^4
+        { { { 0, 0, 5 }, { 1, 1, 0 } }, 0.5f, 0.0625f },                     // bend clamped to 1
+        { { { 0, 0, 0 }, { 0.5f, 0.2f, 0 }, { 0.5f, 0.8f, 0 }, { 1, 1, 0 } }, 0.5f, 0.2f }, // on a point: left segment
+        { { { 0, 0.3f, 0 }, { 0.0000005f, 0.7f, 0 } }, 0.0f, 0.7f },         // zero-width segment
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (DunmoCurve (c.points).evaluate (c.phase), c.expected, 1.0e-5f) << "phase " << c.phase;
+}
+
+TEST (DunmoCurve, SanitiseEstablishesInvariants)
+{
+    struct Case
+    {
+        std::vector<P> input;
+        std::vector<P> expected;
+    };
+
+    const Case cases[] = {
+        { { { 0.5f, 0.2f, 0.0f } }, DunmoCurve().points },
+        { {}, DunmoCurve().points },
+        { { { 0.3f, 2.0f, 5.0f }, { 0.1f, -1.0f, 0.0f }, { 0.9f, 0.5f, -3.0f } },
+          { { 0.0f, 0.0f, 0.0f }, { 0.3f, 1.0f, 1.0f }, { 1.0f, 0.5f, -1.0f } } },
+        { { { 0, 0, 0 }, { 0.001f, 1, 0 }, { 1, 1, 0 } }, { { 0, 0, 0 }, { 0.004f, 1, 0 }, { 1, 1, 0 } } },
+        { { { 0, 0, 0 }, { 0.999f, 1, 0 }, { 1, 1, 0 } }, { { 0, 0, 0 }, { 0.996f, 1, 0 }, { 1, 1, 0 } } },
+        // Equal x keeps the input order (stable sort).
+        { { { 0, 0, 0 }, { 0.5f, 0.1f, 0 }, { 0.5f, 0.9f, 0 }, { 1, 1, 0 } },
+          { { 0, 0, 0 }, { 0.5f, 0.1f, 0 }, { 0.504f, 0.9f, 0 }, { 1, 1, 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        DunmoCurve curve (c.input);
+        curve.sanitise();
+        expectPoints (curve, c.expected);
+    }
+}
+
+TEST (DunmoCurve, TableOfDefaultCurve)
+{
+    const auto t = tableOf (DunmoCurve());
+    EXPECT_EQ (t[0], 0.0f);
+    EXPECT_NEAR (t[256], 0.7994f, 1.0e-4f);
+    EXPECT_NEAR (t[512], 0.9983f, 1.0e-4f);
+    EXPECT_EQ (t[1024], 1.0f);
+
+    for (int i = 0; i < curveTableSize; ++i)
+        EXPECT_EQ (t[(size_t) i], juce::jlimit (0.0f, 1.0f, DunmoCurve().evaluate ((float) i / 1024.0f))) << i;
+}
+
+TEST (FactoryCurves, NamesAndClamping)
+{
+    const char* names[] = { "Classic Pump", "Hard Pump", "Soft Pump", "Tight Kick", "Long Swell",
+                            "Bounce", "Smooth Sine", "Trance Gate", "Offbeat Duck", "Reverse Pump" };
+
+    ASSERT_EQ (factoryCurveCount(), 10);
+    ASSERT_EQ (factoryCurves().size(), 10u);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ (factoryCurveName (i), names[i]);
+        EXPECT_EQ (factoryCurves()[(size_t) i].name, names[i]);
+    }
+
+    EXPECT_EQ (factoryCurveName (-3), "Classic Pump");
+    EXPECT_EQ (factoryCurveName (42), "Reverse Pump");
+    EXPECT_EQ (DunmoCurve::fromFactory (-1).points.size(), 3u);
+    expectPoints (DunmoCurve::fromFactory (99), factoryCurvePoints (9));
+}
+
+TEST (FactoryCurves, AllAreAlreadySanitised)
+{
+    for (int i = 0; i < factoryCurveCount(); ++i)
+    {
+        const auto raw = factoryCurvePoints (i);
+        expectPoints (DunmoCurve::fromFactory (i), raw);
+        expectPoints (factoryCurves()[(size_t) i].curve, raw);
+    }
+
+    expectPoints (DunmoCurve::fromFactory (7), { { 0, 0, 0 }, { 0.12f, 0, 0 }, { 0.16f, 1, 0 }, { 0.5f, 1, 0 },
+                                                 { 0.54f, 0, 0 }, { 0.62f, 0, 0 }, { 0.66f, 1, 0 }, { 1, 1, 0 } });
+}
+
+TEST (FactoryCurves, TightKickTable)
+{
+    const auto t = tableOf (DunmoCurve::fromFactory (3));
+    EXPECT_EQ (t[0], 0.0f);
+    EXPECT_EQ (t[256], 1.0f);
+    EXPECT_EQ (t[1024], 1.0f);
+}
+
+TEST (FactoryCurves, Stepping)
+{
+    struct Case
+    {
+        int from, next, previous;
+    };
+
+    const Case cases[] = {
+        { 0, 1, 9 }, { 4, 5, 3 }, { 9, 0, 8 }, { -1, 0, 9 },
+        // Restored indexes outside the list step as Custom, even at the limits of int.
+        { 10, 0, 9 }, { std::numeric_limits<int>::max(), 0, 9 }, { std::numeric_limits<int>::min(), 0, 9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (nextFactoryCurveIndex (c.from), c.next) << c.from;
+        EXPECT_EQ (previousFactoryCurveIndex (c.from), c.previous) << c.from;
+    }
+}

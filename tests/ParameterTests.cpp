@@ -1,0 +1,120 @@
+#include "core/ParamIDs.h"
+#include "core/VelmoDunmoProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Expected
+{
+    const char* id;
+    const char* name;
+    float start, end, interval, skew, defaultValue;
+    const char* label;
+    const char* defaultText;
+};
+
+// Ranges of choices and switches are their indexes; their interval and skew are the framework's.
+const Expected expectedParameters[] = {
+    { "rate", "Rate", 0, 12, 1, 1, 4, "", "1/4" },
+    { "depth", "Depth", 0, 100, 0.1f, 1, 100, "%", "100.0" },
+    { "mix", "Mix", 0, 100, 0.1f, 1, 100, "%", "100.0" },
+    { "smooth", "Smooth", 0, 50, 0.1f, 0.5f, 3, "ms", "3.0" },
+    { "nudge", "Nudge", -50, 50, 0.1f, 1, 0, "ms", "0.0" },
+    { "spread", "Stereo Spread", -50, 50, 0.1f, 1, 0, "%", "0.0" },
+    { "trigger", "Trigger", 0, 2, 1, 1, 0, "", "Sync" },
+    { "midiNote", "MIDI Note", -1, 127, 1, 1, -1, "", "Any" },
+    { "threshold", "Audio Threshold", -60, 0, 0.1f, 1, -24, "dB", "-24.0" },
+    { "band", "Band", 0, 2, 1, 1, 0, "", "Full" },
+    { "crossover", "Crossover", 40, 400, 1, 0.5f, 150, "Hz", "150.0" },
+    { "bpm", "Tempo (no host)", 40, 240, 0.1f, 1, 128, "BPM", "128.0" },
+    { "outputTrim", "Output", -24, 12, 0.1f, 1, 0, "dB", "0.0" },
+    { "bypass", "Bypass", 0, 1, 1, 1, 0, "", "Off" },
+};
+} // namespace
+
+TEST (Parameters, FourteenInOrderWithRangesDefaultsAndLabels)
+{
+    VelmoDunmoProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), 14);
+
+    for (int i = 0; i < 14; ++i)
+    {
+        const auto& e = expectedParameters[i];
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (p, nullptr) << e.id;
+        SCOPED_TRACE (e.id);
+
+        EXPECT_EQ (p->getParameterID(), e.id);
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_EQ (p->getLabel(), e.label);
+        EXPECT_EQ (p->getVersionHint(), 1);
+
+        const auto& range = p->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, e.start);
+        EXPECT_FLOAT_EQ (range.end, e.end);
+        EXPECT_FLOAT_EQ (range.skew, e.skew);
+        EXPECT_FALSE (range.symmetricSkew);
+        if (i != 0 && i != 6 && i != 7 && i != 9 && i != 13)
+            EXPECT_FLOAT_EQ (range.interval, e.interval);
+
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue);
+        EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+    }
+}
+
+TEST (Parameters, SkewPutsQuarterRangeAtHalfTravel)
+{
+    VelmoDunmoProcessor processor;
+    auto* smooth = processor.parameters.getParameter (ParamIDs::smooth);
+    auto* crossover = processor.parameters.getParameter (ParamIDs::crossover);
+    EXPECT_NEAR (smooth->convertFrom0to1 (0.5f), 12.5f, 0.05f);
+    EXPECT_NEAR (crossover->convertFrom0to1 (0.5f), 130.0f, 0.5f);
+}
+
+TEST (Parameters, MidiNoteText)
+{
+    VelmoDunmoProcessor processor;
+    auto* note = processor.parameters.getParameter (ParamIDs::midiNote);
+
+    const std::pair<int, const char*> cases[] = { { -1, "Any" }, { 0, "C-1" }, { 36, "C1" }, { 60, "C4" }, { 61, "C#4" }, { 127, "G9" } };
+
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ (note->getText (note->convertTo0to1 ((float) value), 2), text) << value;
+}
+
+TEST (Parameters, ChoiceTextsParseBack)
+{
+    VelmoDunmoProcessor processor;
+    auto* rate = processor.parameters.getParameter (ParamIDs::rate);
+    EXPECT_FLOAT_EQ (rate->convertFrom0to1 (rate->getValueForText ("1/8T")), 9.0f);
+    auto* trigger = processor.parameters.getParameter (ParamIDs::trigger);
+    EXPECT_EQ (trigger->getText (trigger->convertTo0to1 (2.0f), 20), "Audio");
+}
+
+TEST (RateDivisions, TableAndClamping)
+{
+    struct Row
+    {
+        const char* label;
+        double beats;
+    };
+
+    const Row rows[] = { { "2 bars", 8 }, { "1 bar", 4 }, { "1/2", 2 }, { "1/2T", 4.0 / 3.0 }, { "1/4", 1 },
+                         { "1/4.", 1.5 }, { "1/4T", 2.0 / 3.0 }, { "1/8", 0.5 }, { "1/8.", 0.75 }, { "1/8T", 1.0 / 3.0 },
+                         { "1/16", 0.25 }, { "1/16T", 1.0 / 6.0 }, { "1/32", 0.125 } };
+
+    ASSERT_EQ (rateDivisionCount(), 13);
+
+    for (int i = 0; i < 13; ++i)
+    {
+        EXPECT_STREQ (rateDivisionLabel (i), rows[i].label);
+        EXPECT_DOUBLE_EQ (rateDivisionBeats (i), rows[i].beats);
+    }
+
+    EXPECT_STREQ (rateDivisionLabel (-5), "2 bars");
+    EXPECT_DOUBLE_EQ (rateDivisionBeats (99), 0.125);
+}

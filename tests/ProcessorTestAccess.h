@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/VelmoDunmoProcessor.h"
+
+// Reads the processor's private hand-over state for the tests.
+class VelmoDunmoProcessorTestAccess
+{
+public:
+    static const std::array<float, curveTableSize>& audioTable (const VelmoDunmoProcessor& p) { return p.audioTable; }
+    static int audioTableVersion (const VelmoDunmoProcessor& p) { return p.audioTableVersion; }
+    static juce::SpinLock& curveLock (VelmoDunmoProcessor& p) { return p.curveLock; }
+};
+
+inline std::array<float, curveTableSize> tableOf (const DunmoCurve& curve)
+{
+    std::array<float, curveTableSize> table {};
+    curve.fillTable (table.data());
+    return table;
+}

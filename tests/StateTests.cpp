@@ -1,0 +1,241 @@
+#include "ProcessorTestAccess.h"
+#include "core/ParamIDs.h"
+#include "curve/FactoryCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace
+{
+juce::MemoryBlock saveState (VelmoDunmoProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock envelope (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = xmlText.toUTF8();
+    const auto length = (juce::uint32) std::strlen (utf8);
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) 0x21324356);
+    out.writeInt ((int) length);
+    out.write (utf8, length);
+    out.writeByte (0);
+    return block;
+}
+
+void setParameter (VelmoDunmoProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+float raw (VelmoDunmoProcessor& p, const juce::String& id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+void expectSameCurve (const DunmoCurve& a, const DunmoCurve& b)
+{
+    ASSERT_EQ (a.points.size(), b.points.size());
+    for (size_t i = 0; i < a.points.size(); ++i)
+    {
+        EXPECT_EQ (a.points[i].x, b.points[i].x) << i;
+        EXPECT_EQ (a.points[i].y, b.points[i].y) << i;
+        EXPECT_EQ (a.points[i].bend, b.points[i].bend) << i;
+    }
+}
+
+// A custom curve whose floats have no short decimal form.
+DunmoCurve awkwardCurve()
+{
+    return DunmoCurve ({ { 0.0f, 0.1f / 3.0f, -0.7123457f }, { 1.0f / 3.0f, 0.2718281f, 0.3141593f },
+                         { 0.6180339f, 0.9999999f, -1.0f }, { 1.0f, 0.5f, 0.0f } });
+}
+
+class StateTest : public ::testing::Test
+{
+protected:
+    VelmoDunmoProcessor original;
+
+    void SetUp() override
+    {
+        original.setCurve (awkwardCurve(), customPresetIndex);
+        setParameter (original, ParamIDs::rate, 9.0f);
+        setParameter (original, ParamIDs::depth, 62.3f);
+        setParameter (original, ParamIDs::trigger, 2.0f);
+        setParameter (original, ParamIDs::midiNote, 38.0f);
+        setParameter (original, ParamIDs::crossover, 211.0f);
+        setParameter (original, ParamIDs::bypass, 1.0f);
+    }
+
+    // Every damaged block below must leave this processor exactly as it was.
+    void expectUnchangedBy (const juce::MemoryBlock& block)
+    {
+        const auto before = saveState (original);
+        const auto versionBefore = original.getCurveVersion();
+        original.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (saveState (original), before);
+        EXPECT_EQ (original.getCurveVersion(), versionBefore);
+    }
+};
+} // namespace
+
+TEST_F (StateTest, RoundTripIntoSecondInstanceIsBitExact)
+{
+    const auto saved = saveState (original);
+
+    VelmoDunmoProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    expectSameCurve (restored.getCurve(), original.getCurve());
+    EXPECT_EQ (restored.presetIndex.load(), -1);
+    for (auto* id : { "rate", "depth", "trigger", "midiNote", "crossover", "bypass", "mix", "bpm" })
+        EXPECT_EQ (raw (restored, id), raw (original, id)) << id;
+
+    // Saving again gives identical bytes.
+    EXPECT_EQ (saveState (restored), saved);
+}
+
+TEST_F (StateTest, EnvelopeAndDocumentLayout)
+{
+    original.setCurve (DunmoCurve::fromFactory (5), 5);
+    const auto saved = saveState (original);
+    const auto* bytes = static_cast<const unsigned char*> (saved.getData());
+
+    ASSERT_GT (saved.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) saved.getSize() - 9);
+    EXPECT_EQ (bytes[saved.getSize() - 1], 0);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) saved.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMETERS");
+    EXPECT_EQ (xml->getIntAttribute ("presetIndex", 99), 5);
+    EXPECT_EQ (xml->getNumChildElements(), 15);
+    auto* curve = xml->getChildElement (14);
+    ASSERT_NE (curve, nullptr);
+    EXPECT_EQ (curve->getTagName(), "CURVE");
+    EXPECT_EQ (curve->getNumChildElements(), 5);
+    EXPECT_EQ (curve->getChildElement (2)->getAttributeName (0), "x");
+    EXPECT_EQ (curve->getChildElement (2)->getAttributeName (1), "y");
+    EXPECT_EQ (curve->getChildElement (2)->getAttributeName (2), "b");
+}
+
+TEST_F (StateTest, DamagedBlocksChangeNothing)
+{
+    const auto good = saveState (VelmoDunmoProcessor {});
+    const auto* goodBytes = static_cast<const char*> (good.getData());
+
+    std::vector<juce::MemoryBlock> damaged;
+    damaged.emplace_back();                                     // empty
+    damaged.emplace_back (goodBytes, 8);                        // header only
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    damaged.push_back (wrongMagic);
+    for (int length : { 0, -5 })
+    {
+        auto badLength = good;
+        juce::ByteOrder::littleEndianInt (badLength.getData());
+        const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
+        std::memcpy (static_cast<char*> (badLength.getData()) + 4, &le, 4);
+        damaged.push_back (badLength);
+    }
+    damaged.push_back (envelope ("<PARAMETERS presetIndex=\"3\"><CURVE><P x=\"0.5\"/></CURVE"));  // malformed
+    damaged.push_back (envelope ("not xml at all"));
+    damaged.emplace_back (goodBytes, good.getSize() / 2); // truncated mid-document
+
+    for (const auto& block : damaged)
+        expectUnchangedBy (block);
+}
+
+TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)
+{
+    // Nested entities would make the parser expand without bound.
+    juce::String bomb = "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+    juce::String previous = "a";
+    for (int level = 1; level < 9; ++level)
+    {
+        const auto name = "e" + juce::String (level);
+        bomb << "<!ENTITY " << name << " \"" << juce::String ("&" + previous + ";").repeatedString ("&" + previous + ";", 30) << "\">";
+        previous = name;
+    }
+    bomb << "]><PARAMETERS presetIndex=\"&" << previous << ";\"><CURVE><P x=\"0\" y=\"0.5\"/><P x=\"1\"/></CURVE></PARAMETERS>";
+
+    const auto start = std::chrono::steady_clock::now();
+    expectUnchangedBy (envelope (bomb));
+    expectUnchangedBy (envelope ("<!doctype x><PARAMETERS><CURVE><P x=\"0\"/><P x=\"1\"/></CURVE></PARAMETERS>"));
+    expectUnchangedBy (envelope ("<PARAMETERS><!ENTITY x \"y\"><CURVE/></PARAMETERS>"));
+    // Generous bound: an expanding parser takes minutes, the refusal microseconds.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (10));
+}
+
+TEST_F (StateTest, DocumentWithoutCurveRestoresParametersOnly)
+{
+    const auto versionBefore = original.getCurveVersion();
+    const auto block = envelope ("<PARAMETERS><PARAM id=\"depth\" value=\"40\"/></PARAMETERS>");
+    original.setStateInformation (block.getData(), (int) block.getSize());
+
+    expectSameCurve (original.getCurve(), [] { auto c = awkwardCurve(); c.sanitise(); return c; }());
+    EXPECT_EQ (original.presetIndex.load(), -1);
+    EXPECT_EQ (original.getCurveVersion(), versionBefore);
+    EXPECT_FLOAT_EQ (raw (original, ParamIDs::depth), 40.0f);
+    EXPECT_FLOAT_EQ (raw (original, ParamIDs::rate), 4.0f);      // no PARAM: default
+    EXPECT_FLOAT_EQ (raw (original, ParamIDs::bypass), 0.0f);
+    EXPECT_FLOAT_EQ (raw (original, ParamIDs::crossover), 150.0f);
+}
+
+TEST_F (StateTest, CurveElementRules)
+{
+    struct Case
+    {
+        const char* document;
+        std::vector<DunmoCurve::Point> expectedPoints;
+        int expectedIndex;
+    };
+
+    const auto classic = DunmoCurve().points;
+    const Case cases[] = {
+        // A single point falls back to Classic Pump, with the saved index.
+        { "<PARAMETERS presetIndex=\"4\"><CURVE><P x=\"0.3\" y=\"0.2\" b=\"0\"/></CURVE></PARAMETERS>", classic, 4 },
+        // No saved index means Custom.
+        { "<PARAMETERS><CURVE><P x=\"0\" y=\"0.25\"/><P x=\"1\" y=\"0.75\"/></CURVE></PARAMETERS>", { { 0, 0.25f, 0 }, { 1, 0.75f, 0 } }, -1 },
+        // Missing attributes take x 0, y 1, b 0; tags match regardless of case; other children are ignored.
+        { "<PARAMETERS presetIndex=\"12\"><curve><p x=\"0.5\"/><Q x=\"0.2\"/><P x=\"0\" y=\"0\" b=\"1e-1\"/><P x=\"1\"/></curve></PARAMETERS>",
+          { { 0, 0, 0.1f }, { 0.5f, 1, 0 }, { 1, 1, 0 } }, 12 },
+        // Out-of-range values are clamped; non-numbers read as 0.
+        { "<PARAMETERS presetIndex=\"-7\"><CURVE><P x=\"-2\" y=\"7\" b=\"-9\"/><P x=\"abc\" y=\"0.5\"/><P x=\"3\" y=\"-1\"/></CURVE></PARAMETERS>",
+          { { 0, 1, -1 }, { 0.004f, 0.5f, 0 }, { 1, 0, 0 } }, -7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        VelmoDunmoProcessor p;
+        const auto block = envelope (c.document);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        expectSameCurve (p.getCurve(), DunmoCurve (c.expectedPoints));
+        EXPECT_EQ (p.presetIndex.load(), c.expectedIndex) << c.document;
+        EXPECT_EQ (p.getCurveVersion(), 2);
+    }
+}
+
+TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
+{
+    original.setCurve (DunmoCurve::fromFactory (7), 7);
+    auto edited = original.getCurve();
+    edited.points[3].y = 0.5f;
+    original.setCurve (edited, customPresetIndex);
+
+    const auto saved = saveState (original);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("presetIndex", 99), -1);
+
+    // Applying the factory curve again restores its points exactly.
+    original.setCurve (DunmoCurve::fromFactory (7), 7);
+    expectSameCurve (original.getCurve(), DunmoCurve::fromFactory (7));
+}
