@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the build dependencies, builds in Release and installs the plug-in where Linux hosts look.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${DUNMO_BUILD_DIR:-$root/build}"
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+artefacts="$build_dir/KorrandDunmo_artefacts/Release"
+vst3_dir="$HOME/.vst3"
+lv2_dir="$HOME/.lv2"
+bin_dir="$HOME/.local/bin"
+mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
+
+rm -rf "$vst3_dir/Korrand Dunmo.vst3" "$lv2_dir/Korrand Dunmo.lv2"
+cp -R "$artefacts/VST3/Korrand Dunmo.vst3" "$vst3_dir/"
+cp -R "$artefacts/LV2/Korrand Dunmo.lv2" "$lv2_dir/"
+install -m 755 "$artefacts/Standalone/Korrand Dunmo" "$bin_dir/korrand-dunmo"
+
+echo "VST3:       $vst3_dir/Korrand Dunmo.vst3"
+echo "LV2:        $lv2_dir/Korrand Dunmo.lv2"
+echo "Standalone: $bin_dir/korrand-dunmo"
