@@ -26,7 +26,7 @@ const Expected expectedParameters[] = {
     { "midiNote", "MIDI Note", -1, 127, 1, 1, -1, "", "Any" },
     { "threshold", "Audio Threshold", -60, 0, 0.1f, 1, -24, "dB", "-24.0" },
     { "band", "Band", 0, 2, 1, 1, 0, "", "Full" },
-    { "crossover", "Crossover", 40, 400, 1, 0.5f, 150, "Hz", "150.0" },
+    { "crossover", "Crossover", 40, 400, 1, 0.5f, 150, "Hz", "150" },
     { "bpm", "Tempo (no host)", 40, 240, 0.1f, 1, 128, "BPM", "128.0" },
     { "outputTrim", "Output", -24, 12, 0.1f, 1, 0, "dB", "0.0" },
     { "bypass", "Bypass", 0, 1, 1, 1, 0, "", "Off" },
@@ -57,7 +57,9 @@ TEST (Parameters, FourteenInOrderWithRangesDefaultsAndLabels)
         EXPECT_FLOAT_EQ (range.skew, e.skew);
         EXPECT_FALSE (range.symmetricSkew);
         if (i != 0 && i != 6 && i != 7 && i != 9 && i != 13)
+        {
             EXPECT_FLOAT_EQ (range.interval, e.interval);
+        }
 
         EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue);
         EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
@@ -80,7 +82,7 @@ TEST (Parameters, MidiNoteText)
     VelmoDunmoProcessor processor;
     auto* note = processor.parameters.getParameter (ParamIDs::midiNote);
 
-    const std::pair<int, const char*> cases[] = { { -1, "Any" }, { 0, "C-1" }, { 36, "C1" }, { 60, "C4" }, { 61, "C#4" }, { 127, "G9" } };
+    const std::pair<int, const char*> cases[] = { { -1, "Any" }, { 0, "C-1" }, { 36, "C2" }, { 60, "C4" }, { 61, "C#4" }, { 127, "G9" } };
 
     for (const auto& [value, text] : cases)
         EXPECT_EQ (note->getText (note->convertTo0to1 ((float) value), 2), text) << value;

@@ -9,6 +9,8 @@ public:
     static const std::array<float, curveTableSize>& audioTable (const VelmoDunmoProcessor& p) { return p.audioTable; }
     static int audioTableVersion (const VelmoDunmoProcessor& p) { return p.audioTableVersion; }
     static juce::SpinLock& curveLock (VelmoDunmoProcessor& p) { return p.curveLock; }
+    static float lastCrossoverHz (const VelmoDunmoProcessor& p) { return p.lastCrossoverHz; }
+    static bool detectorArmed (const VelmoDunmoProcessor& p) { return p.detectorArmed; }
 };
 
 inline std::array<float, curveTableSize> tableOf (const DunmoCurve& curve)
@@ -17,3 +19,4 @@ inline std::array<float, curveTableSize> tableOf (const DunmoCurve& curve)
     curve.fillTable (table.data());
     return table;
 }
+

@@ -75,7 +75,9 @@ TEST (Processor, BusLayoutRules)
     juce::AudioProcessor::BusesLayout noSidechain;
     noSidechain.inputBuses.add (Set::stereo());
     noSidechain.outputBuses.add (Set::stereo());
-    EXPECT_TRUE (p.checkBusesLayoutSupported (noSidechain));
+    EXPECT_TRUE (p.isBusesLayoutSupported (noSidechain));
+    noSidechain.inputBuses.getReference (0) = Set::mono();
+    EXPECT_FALSE (p.isBusesLayoutSupported (noSidechain));
 }
 
 TEST (Processor, OneProgramThatCannotChange)

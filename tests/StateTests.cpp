@@ -128,7 +128,8 @@ TEST_F (StateTest, EnvelopeAndDocumentLayout)
 
 TEST_F (StateTest, DamagedBlocksChangeNothing)
 {
-    const auto good = saveState (VelmoDunmoProcessor {});
+    VelmoDunmoProcessor fresh;
+    const auto good = saveState (fresh);
     const auto* goodBytes = static_cast<const char*> (good.getData());
 
     std::vector<juce::MemoryBlock> damaged;
@@ -145,12 +146,15 @@ TEST_F (StateTest, DamagedBlocksChangeNothing)
         std::memcpy (static_cast<char*> (badLength.getData()) + 4, &le, 4);
         damaged.push_back (badLength);
     }
-    damaged.push_back (envelope ("<PARAMETERS presetIndex=\"3\"><CURVE><P x=\"0.5\"/></CURVE"));  // malformed
+    damaged.push_back (envelope ("<PARAMETERS presetIndex=\"3\"><CURVE><P x=\"0.5\"/><P x=\"1\"/>"));  // unclosed
     damaged.push_back (envelope ("not xml at all"));
     damaged.emplace_back (goodBytes, good.getSize() / 2); // truncated mid-document
 
-    for (const auto& block : damaged)
-        expectUnchangedBy (block);
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        expectUnchangedBy (damaged[i]);
+    }
 }
 
 TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)

@@ -146,11 +146,90 @@ void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& ma
     outputLevelDb.store (PumpDsp::gainToDecibels (mainBus.getMagnitude (0, mainBus.getNumSamples())));
 }
 
-void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition() const
+{
+    HostPosition host;
+    host.tempoBpm = (double) readRaw (parameters, ParamIDs::bpm);
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 1.0)
+                host.tempoBpm = *bpm;
+
+            if (const auto ppq = position->getPpqPosition())
+            {
+                host.ppq = *ppq;
+                host.playing = position->getIsPlaying();
+            }
+        }
+    }
+
+    return host;
+}
+
+VelmoDunmoProcessor::BlockSettings VelmoDunmoProcessor::readBlockSettings (double tempoBpm) const
+{
+    BlockSettings b;
+    b.beatsPerSample = tempoBpm / 60.0 / currentSampleRate;
+    b.cycleBeats = rateDivisionBeats ((int) readRaw (parameters, ParamIDs::rate));
+    b.nudgeMs = (double) readRaw (parameters, ParamIDs::nudge);
+    b.nudgeBeats = b.nudgeMs / 1000.0 * tempoBpm / 60.0;
+    b.depthFraction = readRaw (parameters, ParamIDs::depth) * 0.01f;
+    b.mixFraction = readRaw (parameters, ParamIDs::mix) * 0.01f;
+    b.spreadCycles = readRaw (parameters, ParamIDs::spread) * 0.01f;
+    b.triggerMode = (int) readRaw (parameters, ParamIDs::trigger);
+    b.triggerNote = juce::roundToInt (readRaw (parameters, ParamIDs::midiNote));
+    b.bandMode = (int) readRaw (parameters, ParamIDs::band);
+    b.bypass = readRaw (parameters, ParamIDs::bypass) > 0.5f;
+    return b;
+}
+
+int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept
+{
+    int count = 0;
+
+    for (const auto event : midi)
+    {
+        if (count == maxTriggersPerBlock)
+            break;
+
+        // Note-on with non-zero velocity on any channel, read from the raw bytes.
+        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
+            continue;
+
+        if (triggerNote < 0 || event.data[1] == triggerNote)
+            times[(size_t) count++] = event.samplePosition;
+    }
+
+    return count;
+}
+
+void VelmoDunmoProcessor::updateCrossover()
+{
+    const auto crossoverHz = readRaw (parameters, ParamIDs::crossover);
+
+    if (crossoverHz != lastCrossoverHz)
+    {
+        crossoverFilter.setCutoffFrequency (crossoverHz);
+        lastCrossoverHz = crossoverHz;
+    }
+}
+
+void VelmoDunmoProcessor::processBypass (const juce::AudioBuffer<float>& mainBus)
+{
+    currentGain.store (1.0f);
+    publishOutputLevel (mainBus);
+}
+
+void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (buffer.getNumSamples() <= 0)
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0)
         return;
 
     // A host may hand over fewer channels than the layout promises.
@@ -161,10 +240,156 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     refreshAudioTable();
 
-    // The engine arrives with the audio engine change; until then the block passes through.
-    juce::ignoreUnused (readRaw);
-    currentGain.store (1.0f);
+    const auto host = readHostPosition();
+    hostPlaying.store (host.playing);
+
+    const auto block = readBlockSettings (host.tempoBpm);
+
+    if (block.bypass)
+    {
+        processBypass (mainBus);
+        return;
+    }
+
+    const auto sampleRate = (float) currentSampleRate;
+    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (readRaw (parameters, ParamIDs::smooth), sampleRate);
+
+    double position = host.playing ? host.ppq : freeRunBeats;
+
+    TriggerTimes triggerTimes;
+    const auto triggerCount = block.triggerMode == midiTrigger ? collectMidiTriggers (midi, block.triggerNote, triggerTimes) : 0;
+
+    const auto detector = block.triggerMode == audioTrigger ? detectorInput (buffer, mainBus) : DetectorInput {};
+    const auto kick = PumpDsp::kickCoefficients (currentSampleRate, readRaw (parameters, ParamIDs::threshold));
+
+    const auto triggerDelaySamples = (int) (juce::jmax (block.nudgeMs, 0.0) * 0.001 * currentSampleRate);
+
+    if (block.bandMode != fullBand)
+        updateCrossover();
+
+    auto* left = mainBus.getWritePointer (0);
+    auto* right = mainBus.getWritePointer (1);
+    const auto oneShotIncrement = block.beatsPerSample / block.cycleBeats;
+    int nextTrigger = 0;
+    float phaseLeft = 0.0f;
+    // Once the crossover state is non-finite, every later output is too, so the block's last
+    // split output tells whether the state needs a reset.
+    float lastSplitOutput = 0.0f;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        while (nextTrigger < triggerCount && triggerTimes[(size_t) nextTrigger] <= j)
+        {
+            fireTrigger (triggerDelaySamples);
+            ++nextTrigger;
+        }
+
+        if (block.triggerMode == audioTrigger)
+        {
+            const auto x = (detector.left[j] + detector.right[j]) * 0.5f;
+            if (PumpDsp::kickDetectorStep (x, kick, detectorLow1, detectorLow2, detectorEnvelope, detectorArmed, detectorHold))
+                fireTrigger (triggerDelaySamples);
+        }
+
+        float phaseRight;
+
+        if (block.triggerMode == syncTrigger)
+        {
+            phaseLeft = PumpDsp::syncPhase (position, block.nudgeBeats, block.cycleBeats);
+            phaseRight = PumpDsp::spreadPhase (phaseLeft, block.spreadCycles);
+            position += block.beatsPerSample;
+        }
+        else
+        {
+            phaseLeft = phaseRight = PumpDsp::stepOneShot (oneShotPhase, pendingTriggerSamples, oneShotIncrement);
+        }
+
+        PumpDsp::followGain (gainLeft, PumpDsp::targetGain (PumpDsp::lookupCurve (audioTable.data(), phaseLeft), block.depthFraction), smoothCoefficient);
+        PumpDsp::followGain (gainRight, PumpDsp::targetGain (PumpDsp::lookupCurve (audioTable.data(), phaseRight), block.depthFraction), smoothCoefficient);
+
+        const auto dryL = left[j];
+        const auto dryR = right[j];
+        float wetL, wetR;
+
+        if (block.bandMode == fullBand)
+        {
+            wetL = dryL * gainLeft;
+            wetR = dryR * gainRight;
+        }
+        else
+        {
+            float lowL, highL, lowR, highR;
+            crossoverFilter.processSample (0, dryL, lowL, highL);
+            crossoverFilter.processSample (1, dryR, lowR, highR);
+            lastSplitOutput = lowL + highL + lowR + highR;
+
+            if (block.bandMode == lowBand)
+            {
+                wetL = lowL * gainLeft + highL;
+                wetR = lowR * gainRight + highR;
+            }
+            else
+            {
+                wetL = highL * gainLeft + lowL;
+                wetR = highR * gainRight + lowR;
+            }
+        }
+
+        left[j] = PumpDsp::mixDryWet (dryL, wetL, block.mixFraction);
+        right[j] = PumpDsp::mixDryWet (dryR, wetR, block.mixFraction);
+    }
+
+    if (host.playing)
+        freeRunBeats = position;
+    else
+        freeRunBeats += numSamples * block.beatsPerSample;
+
+    recoverFromNonFiniteInput (block.bandMode != fullBand, lastSplitOutput, block.triggerMode == audioTrigger);
+    applyOutputTrim (mainBus);
+
+    currentPhase.store (phaseLeft);
+    currentGain.store (gainLeft);
     publishOutputLevel (mainBus);
+}
+
+VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::AudioBuffer<float>& buffer,
+                                                                       juce::AudioBuffer<float>& mainBus) const
+{
+    if (getBusCount (true) >= 2)
+    {
+        const auto sidechainChannels = getChannelCountOfBus (true, 1);
+        const auto offset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+
+        if (sidechainChannels >= 1 && offset + sidechainChannels <= buffer.getNumChannels())
+        {
+            const auto* l = buffer.getReadPointer (offset);
+            return { l, sidechainChannels >= 2 ? buffer.getReadPointer (offset + 1) : l };
+        }
+    }
+
+    return { mainBus.getReadPointer (0), mainBus.getReadPointer (1) };
+}
+
+void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, float lastSplitOutput, bool detectorRan)
+{
+    // One NaN or infinite input sample would otherwise poison these states for good: the split
+    // bands and the audio trigger would stay silent until the host prepares again.
+    if (crossoverRan && ! std::isfinite (lastSplitOutput))
+        crossoverFilter.reset();
+
+    if (detectorRan && ! (std::isfinite (detectorLow1) && std::isfinite (detectorLow2) && std::isfinite (detectorEnvelope)))
+    {
+        detectorLow1 = detectorLow2 = detectorEnvelope = 0.0f;
+        detectorArmed = true;
+        detectorHold = 0;
+    }
+}
+
+void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
+{
+    outputGain.setGainLinear (PumpDsp::decibelsToGain (readRaw (parameters, ParamIDs::outputTrim)));
+    juce::dsp::AudioBlock<float> audio (mainBus);
+    outputGain.process (juce::dsp::ProcessContextReplacing<float> (audio));
 }
 
 double VelmoDunmoProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -55,9 +55,46 @@ private:
     friend class VelmoDunmoProcessorTestAccess;
 
     using CurveTable = std::array<float, curveTableSize>;
+    using TriggerTimes = std::array<int, 64>;
+
+    struct HostPosition
+    {
+        double tempoBpm = 120.0;
+        double ppq = 0.0;
+        bool playing = false;
+    };
+
+    struct BlockSettings
+    {
+        double beatsPerSample = 0.0;
+        double cycleBeats = 1.0;
+        double nudgeMs = 0.0;
+        double nudgeBeats = 0.0;
+        float depthFraction = 1.0f;
+        float mixFraction = 1.0f;
+        float spreadCycles = 0.0f;
+        int triggerMode = 0;
+        int triggerNote = -1;
+        int bandMode = 0;
+        bool bypass = false;
+    };
+
+    struct DetectorInput
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+    };
 
     void refreshAudioTable();
+    HostPosition readHostPosition() const;
+    BlockSettings readBlockSettings (double tempoBpm) const;
+    static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
+    DetectorInput detectorInput (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mainBus) const;
+    void updateCrossover();
     void fireTrigger (int delaySamples) noexcept;
+    void processBypass (const juce::AudioBuffer<float>& mainBus);
+    void recoverFromNonFiniteInput (bool crossoverRan, float lastSplitOutput, bool detectorRan);
+    void applyOutputTrim (juce::AudioBuffer<float>& mainBus);
     void publishOutputLevel (const juce::AudioBuffer<float>& mainBus);
 
     double currentSampleRate = 44100.0;

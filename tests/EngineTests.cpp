@@ -1,0 +1,521 @@
+#include "EngineFixture.h"
+#include "core/PumpDsp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using Access = VelmoDunmoProcessorTestAccess;
+constexpr float tolerance = 2.0e-6f;
+
+juce::MidiBuffer midiOf (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+{
+    juce::MidiBuffer midi;
+    for (const auto& [message, offset] : events)
+        midi.addEvent (message, offset);
+    return midi;
+}
+
+// Pump with level = phase: the output of a constant 1.0 input reads the phase back.
+class SyncEngine : public ::testing::Test, public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        useRampCurve();
+        set (ParamIDs::smooth, 0.0f);
+        playHead.bpm = 120.0;
+        playHead.playing = true;
+    }
+};
+
+class OneShotEngine : public SyncEngine
+{
+protected:
+    void SetUp() override
+    {
+        SyncEngine::SetUp();
+        set (ParamIDs::trigger, 1.0f);
+        set (ParamIDs::rate, 1.0f); // "1 bar": 2 s at 120 BPM
+        set (ParamIDs::midiNote, 36.0f);
+        playHead.ppq = 0.0;
+    }
+};
+
+double rms (const float* data, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) data[i] * data[i];
+    return std::sqrt (sum / (to - from));
+}
+} // namespace
+
+TEST (PumpDsp, LookupInterpolatesAndReadsEndExactly)
+{
+    std::array<float, curveTableSize> table {};
+    for (int i = 0; i < curveTableSize; ++i)
+        table[(size_t) i] = (float) (i % 2);
+    table[1024] = 0.75f;
+
+    EXPECT_EQ (PumpDsp::lookupCurve (table.data(), 1.0f), 0.75f);
+    EXPECT_EQ (PumpDsp::lookupCurve (table.data(), 7.0f), 0.75f);
+    EXPECT_EQ (PumpDsp::lookupCurve (table.data(), -1.0f), 0.0f);
+    EXPECT_NEAR (PumpDsp::lookupCurve (table.data(), (1023.5f / 1024.0f)), 0.875f, 1.0e-4f); // between 1023 (1) and 1024 (0.75)
+    EXPECT_NEAR (PumpDsp::lookupCurve (table.data(), 0.5f / 1024.0f), 0.5f, 1.0e-5f);
+}
+
+TEST (PumpDsp, GainArithmetic)
+{
+    struct Case
+    {
+        float curve, depth, mix, expected;
+    };
+
+    const Case cases[] = {
+        { 0.25f, 1.0f, 1.0f, 0.25f },  // full depth: the curve is the gain
+        { 0.0f, 0.5f, 1.0f, 0.5f },    // half depth halves the dip
+        { 0.0f, 0.0f, 1.0f, 1.0f },    // no depth: unity whatever the curve
+        { 0.0f, 1.0f, 0.0f, 1.0f },    // no mix: dry
+        { 0.2f, 1.0f, 0.5f, 0.6f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto gain = PumpDsp::targetGain (c.curve, c.depth);
+        EXPECT_NEAR (PumpDsp::mixDryWet (1.0f, gain, c.mix), c.expected, 1.0e-6f);
+    }
+
+    EXPECT_FLOAT_EQ (PumpDsp::smoothingCoefficient (3.0f, 48000.0f), 1.0f - std::exp (-1.0f / 144.0f));
+    EXPECT_EQ (PumpDsp::smoothingCoefficient (0.04f, 48000.0f), 1.0f);
+    EXPECT_EQ (PumpDsp::decibelsToGain (-100.0f), 0.0f);
+    EXPECT_NEAR (PumpDsp::decibelsToGain (-6.0f), 0.501187f, 1.0e-6f);
+    EXPECT_EQ (PumpDsp::gainToDecibels (0.0f), -100.0f);
+    EXPECT_EQ (PumpDsp::gainToDecibels (1.0e-9f), -100.0f);
+    EXPECT_NEAR (PumpDsp::gainToDecibels (0.5f), -6.0206f, 1.0e-4f);
+}
+
+TEST_F (SyncEngine, PhaseFromHostPositionWithNudgeAndSpread)
+{
+    struct Case
+    {
+        float nudgeMs, spreadPercent, left, right;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.25f, 0.25f },
+        { 0.0f, 25.0f, 0.25f, 0.5f },
+        { 0.0f, -50.0f, 0.25f, 0.75f },
+        { 10.0f, 0.0f, 0.23f, 0.23f },  // +10 ms at 120 BPM is 0.02 beats late
+        { -10.0f, 0.0f, 0.27f, 0.27f },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (ParamIDs::nudge, c.nudgeMs);
+        set (ParamIDs::spread, c.spreadPercent);
+        playHead.ppq = 10.25;
+        const auto out = run (1);
+        EXPECT_NEAR (out.getSample (0, 0), c.left, tolerance) << c.nudgeMs << " " << c.spreadPercent;
+        EXPECT_NEAR (out.getSample (1, 0), c.right, tolerance) << c.nudgeMs << " " << c.spreadPercent;
+        EXPECT_NEAR (processor.currentPhase.load(), c.left, tolerance);
+        EXPECT_TRUE (processor.hostPlaying.load());
+    }
+}
+
+TEST_F (SyncEngine, CyclesStartOnMultiplesOfTheRateFromTimelineZero)
+{
+    set (ParamIDs::rate, 0.0f); // "2 bars": 8 beats
+    for (const auto& [ppq, phase] : { std::pair { 0.0, 0.0f }, { 8.0, 0.0f }, { 10.0, 0.25f }, { 23.0, 0.875f } })
+    {
+        playHead.ppq = ppq;
+        EXPECT_NEAR (run (1).getSample (0, 0), phase, tolerance) << ppq;
+    }
+}
+
+TEST_F (SyncEngine, FreeRunsFromTheLastHostPositionWhenStopped)
+{
+    // 480 samples at 120 BPM and 48 kHz are 0.02 beats.
+    playHead.ppq = 4.0;
+    auto out = run (480);
+    EXPECT_NEAR (out.getSample (0, 479), 0.01996f, 1.0e-5f);
+
+    playHead.playing = false;
+    playHead.ppq = 99.5; // ignored while stopped
+    out = run (480);
+    EXPECT_NEAR (out.getSample (0, 0), 0.02f, 1.0e-5f);
+    EXPECT_FALSE (processor.hostPlaying.load());
+
+    // No position at all: the "bpm" parameter sets the tempo of the internal clock.
+    playHead.present = false;
+    set (ParamIDs::bpm, 60.0f);
+    out = run (480);
+    EXPECT_NEAR (out.getSample (0, 0), 0.04f, 1.0e-5f);
+    EXPECT_NEAR (out.getSample (0, 479), 0.04f + 479.0f / 48000.0f, 1.0e-5f);
+}
+
+TEST_F (SyncEngine, HostTempoAtOrBelowOneBpmIsIgnored)
+{
+    set (ParamIDs::bpm, 60.0f);
+    playHead.bpm = 1.0;
+    playHead.playing = false;
+    run (4800);
+    // 0.1 s at 60 BPM is 0.1 beats.
+    EXPECT_NEAR (run (1).getSample (0, 0), 0.1f, 1.0e-5f);
+}
+
+TEST_F (OneShotEngine, IdleAtCurveEndUntilFirstTrigger)
+{
+    const auto out = run (256);
+    EXPECT_EQ (out.getSample (0, 0), 1.0f);
+    EXPECT_EQ (out.getSample (1, 255), 1.0f);
+    EXPECT_EQ (processor.currentPhase.load(), 1.0f);
+}
+
+TEST_F (OneShotEngine, NoteOnRestartsAtItsOffset)
+{
+    const auto out = run (512, 1.0f, midiOf ({ { juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90), 100 } }));
+    EXPECT_EQ (out.getSample (0, 99), 1.0f);
+    EXPECT_EQ (out.getSample (0, 100), 0.0f);
+    EXPECT_EQ (out.getSample (1, 100), 0.0f);
+    EXPECT_NEAR (out.getSample (0, 101), 1.0f / 96000.0f, 1.0e-6f); // 2 s cycle
+}
+
+TEST_F (OneShotEngine, WhichMessagesTrigger)
+{
+    struct Case
+    {
+        int midiNote;
+        juce::MidiMessage message;
+        bool restarts;
+    };
+
+    const Case cases[] = {
+        { 36, juce::MidiMessage::noteOn (1, 38, (juce::uint8) 90), false },
+        { 36, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 0), false },
+        { 36, juce::MidiMessage::noteOff (1, 36), false },
+        { 36, juce::MidiMessage::controllerEvent (1, 36, 127), false },
+        { 36, juce::MidiMessage::noteOn (16, 36, (juce::uint8) 1), true },
+        { -1, juce::MidiMessage::noteOn (1, 38, (juce::uint8) 90), true },
+        { -1, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90), true },
+        { -1, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 0), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay (rate, 512);
+        set (ParamIDs::midiNote, (float) c.midiNote);
+        const auto out = run (64, 1.0f, midiOf ({ { c.message, 10 } }));
+        EXPECT_EQ (out.getSample (0, 10) == 0.0f, c.restarts) << c.midiNote << " " << c.message.getDescription();
+    }
+}
+
+TEST_F (OneShotEngine, PositiveNudgeDelaysTheRestartNegativeDoesNot)
+{
+    for (const auto& [nudge, restartAt] : { std::pair { 5.0f, 340 }, { -5.0f, 100 }, { 0.0f, 100 } })
+    {
+        processor.prepareToPlay (rate, 512);
+        set (ParamIDs::nudge, nudge);
+        const auto out = run (512, 1.0f, midiOf ({ { juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90), 100 } }));
+        EXPECT_EQ (out.getSample (0, restartAt - 1), 1.0f) << nudge;
+        EXPECT_EQ (out.getSample (0, restartAt), 0.0f) << nudge;
+    }
+}
+
+TEST_F (OneShotEngine, OneBarCycleLastsTwoSecondsThenHolds)
+{
+    run (16, 1.0f, midiOf ({ { juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90), 0 } }));
+    int done = 16;
+    while (done < 48000)
+        done += run (std::min (512, 48000 - done)).getNumSamples();
+    EXPECT_NEAR (processor.currentPhase.load(), 0.5f, 1.0e-4f);
+
+    while (done < 96000)
+        done += run (std::min (512, 96000 - done)).getNumSamples();
+    EXPECT_NEAR (processor.currentPhase.load(), 1.0f - 1.0f / 96000.0f, 1.0e-5f);
+
+    const auto out = run (512);
+    EXPECT_EQ (out.getSample (0, 0), 1.0f);
+    EXPECT_EQ (out.getSample (0, 511), 1.0f);
+}
+
+TEST_F (OneShotEngine, OnlyTheFirstSixtyFourNoteOnsOfABlockCount)
+{
+    set (ParamIDs::nudge, 1.0f); // 48 samples of delay: each trigger replaces the countdown
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 70; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90), i * 4);
+
+    const auto out = run (512, 1.0f, midi);
+    // The 64th note-on at 252 restarts at 300; the later ones are dropped.
+    EXPECT_EQ (out.getSample (0, 299), 1.0f);
+    EXPECT_EQ (out.getSample (0, 300), 0.0f);
+    EXPECT_GT (out.getSample (0, 330), 0.0f);
+}
+
+TEST (KickDetector, FiresOnceReArmsBelowHalfAndHoldsSixtyMs)
+{
+    const double sr = 48000.0;
+    const auto k = PumpDsp::kickCoefficients (sr, -24.0f);
+    EXPECT_EQ (k.holdSamples, 2880);
+    EXPECT_NEAR (k.threshold, 0.0630957f, 1.0e-6f);
+
+    struct Burst
+    {
+        float amplitude, frequency;
+        int samples;
+    };
+
+    auto runBursts = [&] (std::initializer_list<Burst> bursts, std::vector<int>& firings, bool& armedAtEnd)
+    {
+        float low1 = 0, low2 = 0, env = 0;
+        bool armed = true;
+        int hold = 0, n = 0;
+        for (const auto& b : bursts)
+            for (int i = 0; i < b.samples; ++i, ++n)
+                if (PumpDsp::kickDetectorStep (b.amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * b.frequency * (float) n / (float) sr),
+                                               k, low1, low2, env, armed, hold))
+                    firings.push_back (n);
+        armedAtEnd = armed;
+    };
+
+    std::vector<int> firings;
+    bool armed = false;
+
+    runBursts ({ { 0.0f, 60.0f, 48000 } }, firings, armed);
+    EXPECT_TRUE (firings.empty());
+    EXPECT_TRUE (armed);
+
+    // A loud 60 Hz burst fires once at its onset, then again only after a quiet gap.
+    firings.clear();
+    runBursts ({ { 0.5f, 60.0f, 24000 }, { 0.0f, 60.0f, 24000 }, { 0.5f, 60.0f, 4800 } }, firings, armed);
+    ASSERT_EQ (firings.size(), 2u);
+    EXPECT_LT (firings[0], 480);
+    EXPECT_GT (firings[1], 48000);
+    EXPECT_LT (firings[1], 48000 + 480);
+
+    // A tone between half the threshold and the threshold never fires.
+    firings.clear();
+    runBursts ({ { 0.05f, 60.0f, 48000 } }, firings, armed);
+    EXPECT_TRUE (firings.empty());
+
+    // After one firing, a level that stays above half the threshold never re-arms.
+    firings.clear();
+    runBursts ({ { 0.5f, 60.0f, 9600 }, { 0.05f, 60.0f, 48000 }, { 0.5f, 60.0f, 9600 } }, firings, armed);
+    EXPECT_EQ (firings.size(), 1u);
+    EXPECT_FALSE (armed);
+
+    // The two low-pass sections strongly attenuate a loud 5 kHz tone.
+    firings.clear();
+    runBursts ({ { 0.9f, 5000.0f, 48000 } }, firings, armed);
+    EXPECT_TRUE (firings.empty());
+}
+
+TEST (KickDetector, ReFiresNoSoonerThanTheHold)
+{
+    // Pulses every 50 ms peak just above the threshold and decay below half of it before the next
+    // one, so the detector re-arms in time; the 60 ms hold still keeps firings apart.
+    const auto k = PumpDsp::kickCoefficients (48000.0, -20.0f);
+    float low1 = 0, low2 = 0, env = 0;
+    bool armed = true;
+    int hold = 0;
+    std::vector<int> firings;
+    for (int n = 0; n < 48000; ++n)
+    {
+        const auto x = (n % 2400) < 240 ? 0.12f : 0.0f;
+        if (PumpDsp::kickDetectorStep (x, k, low1, low2, env, armed, hold))
+            firings.push_back (n);
+    }
+    ASSERT_GE (firings.size(), 2u);
+    EXPECT_LT (firings.size(), 20u);
+    for (size_t i = 1; i < firings.size(); ++i)
+        EXPECT_GE (firings[i] - firings[i - 1], 2880);
+}
+
+TEST (AudioTrigger, SidechainWhenEnabledElseMainInput)
+{
+    for (const bool sidechainOn : { false, true })
+    {
+        EngineFixture f;
+        f.useRampCurve();
+        f.set (ParamIDs::smooth, 0.0f);
+        f.set (ParamIDs::trigger, 2.0f);
+        if (sidechainOn)
+        {
+            f.processor.getBus (true, 1)->enable (true);
+            f.processor.prepareToPlay (48000.0, 4800);
+        }
+
+        // Kick on the main input only: restarts only when the detector listens to it.
+        juce::AudioBuffer<float> mainKick (4, 4800);
+        mainKick.clear();
+        for (int i = 0; i < 4800; ++i)
+            for (int c = 0; c < 2; ++c)
+                mainKick.setSample (c, i, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) i / 48000.0f));
+        f.process (mainKick);
+        EXPECT_EQ (f.processor.currentPhase.load() < 1.0f, ! sidechainOn) << sidechainOn;
+
+        if (sidechainOn)
+        {
+            // The same kick on the sidechain restarts the cycle.
+            juce::AudioBuffer<float> sideKick (4, 4800);
+            sideKick.clear();
+            for (int i = 0; i < 4800; ++i)
+                sideKick.setSample (2, i, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) i / 48000.0f));
+            f.process (sideKick);
+            EXPECT_LT (f.processor.currentPhase.load(), 1.0f);
+        }
+    }
+}
+
+TEST (GainStage, DepthMixAndSmoothingInTheProcessor)
+{
+    struct Case
+    {
+        float curve, depth, mix, expected;
+    };
+
+    const Case cases[] = { { 0.25f, 100, 100, 0.25f }, { 0.0f, 50, 100, 0.5f }, { 0.0f, 0, 100, 1.0f }, { 0.0f, 100, 0, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        EngineFixture f;
+        f.useFlatCurve (c.curve);
+        f.set (ParamIDs::smooth, 0.0f);
+        f.set (ParamIDs::depth, c.depth);
+        f.set (ParamIDs::mix, c.mix);
+        const auto out = f.run (64, 0.8f);
+        EXPECT_NEAR (out.getSample (0, 63), 0.8f * c.expected, 1.0e-6f);
+        EXPECT_NEAR (out.getSample (1, 0), 0.8f * c.expected, 1.0e-6f);
+        // The gain is published even when mix hides it.
+        EXPECT_NEAR (f.processor.currentGain.load(), 1.0f - (1.0f - c.curve) * c.depth * 0.01f, 1.0e-6f);
+    }
+
+    // 3 ms at 48 kHz: the gain follows a jump with the one-pole coefficient.
+    EngineFixture f;
+    f.useFlatCurve (0.0f);
+    const auto out = f.run (3, 1.0f);
+    const auto c = 1.0f - std::exp (-1.0f / 144.0f);
+    EXPECT_NEAR (out.getSample (0, 0), 1.0f - c, 1.0e-6f);
+    EXPECT_NEAR (out.getSample (0, 2), std::pow (1.0f - c, 3.0f), 1.0e-6f);
+}
+
+TEST (BandSplit, LowAndHighPumpOnlyTheirBand)
+{
+    struct Case
+    {
+        float band, frequency;
+        bool silenced;
+    };
+
+    const Case cases[] = { { 1, 30, true }, { 1, 3000, false }, { 2, 30, false }, { 2, 3000, true } };
+
+    for (const auto& c : cases)
+    {
+        EngineFixture f (48000.0, 48000);
+        f.useFlatCurve (0.0f);
+        f.set (ParamIDs::smooth, 0.0f);
+        f.set (ParamIDs::band, c.band);
+        juce::AudioBuffer<float> buffer (2, 48000);
+        for (int i = 0; i < 48000; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * c.frequency * (float) i / 48000.0f));
+        f.process (buffer);
+        const auto level = rms (buffer.getReadPointer (0), 24000, 48000) / (0.5 / std::sqrt (2.0));
+        if (c.silenced)
+            EXPECT_LT (level, 0.05) << c.band << " " << c.frequency;
+        else
+            EXPECT_GT (level, 0.95) << c.band << " " << c.frequency;
+        EXPECT_EQ (VelmoDunmoProcessorTestAccess::lastCrossoverHz (f.processor), 150.0f);
+    }
+}
+
+TEST (BandSplit, CrossoverIsLeftAloneWhileFull)
+{
+    EngineFixture f;
+    f.set (ParamIDs::crossover, 300.0f);
+    f.run (64);
+    EXPECT_EQ (VelmoDunmoProcessorTestAccess::lastCrossoverHz (f.processor), -1.0f);
+    f.set (ParamIDs::band, 1.0f);
+    f.run (64);
+    EXPECT_EQ (VelmoDunmoProcessorTestAccess::lastCrossoverHz (f.processor), 300.0f);
+}
+
+TEST (Output, TrimGlidesLinearlyOverTwentyMs)
+{
+    EngineFixture f;
+    f.set (ParamIDs::depth, 0.0f);
+    f.run (64);
+    f.set (ParamIDs::outputTrim, -6.0f);
+    const auto out = f.run (1200);
+    const auto target = std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_NEAR (out.getSample (0, 479), 1.0f + (target - 1.0f) * 480.0f / 960.0f, 1.0e-4f);
+    EXPECT_NEAR (out.getSample (0, 959), target, 1.0e-4f);
+    EXPECT_NEAR (out.getSample (1, 1199), 0.501f, 1.0e-3f);
+    f.run (64);
+    EXPECT_NEAR (f.processor.outputLevelDb.load(), -6.0f, 1.0e-3f);
+}
+
+TEST (Output, BypassIsBitExactAndPublishesThePeak)
+{
+    EngineFixture f;
+    f.useFlatCurve (0.0f);
+    f.set (ParamIDs::outputTrim, -12.0f);
+    f.run (64);
+    const auto phaseBefore = f.processor.currentPhase.load();
+    f.set (ParamIDs::bypass, 1.0f);
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (c, i, random.nextFloat() * 1.2f - 0.6f);
+    buffer.setSample (1, 300, -0.9f);
+    juce::AudioBuffer<float> input (buffer);
+
+    f.process (buffer);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), 512 * sizeof (float)), 0);
+    EXPECT_EQ (f.processor.currentGain.load(), 1.0f);
+    EXPECT_EQ (f.processor.currentPhase.load(), phaseBefore);
+    EXPECT_NEAR (f.processor.outputLevelDb.load(), 20.0f * std::log10 (0.9f), 1.0e-5f);
+}
+
+TEST (Output, SilenceReadsMinusOneHundred)
+{
+    EngineFixture f;
+    f.run (64, 0.0f);
+    EXPECT_EQ (f.processor.outputLevelDb.load(), -100.0f);
+}
+
+TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        EngineFixture f;
+        f.set (ParamIDs::band, 1.0f);
+        f.set (ParamIDs::trigger, 2.0f);
+        f.set (ParamIDs::smooth, 0.0f);
+        f.useRampCurve();
+
+        auto poisoned = juce::AudioBuffer<float> (2, 64);
+        poisoned.clear();
+        poisoned.setSample (0, 10, bad);
+        f.process (poisoned);
+
+        // Next block: finite in, finite out, and a kick still restarts the cycle.
+        juce::AudioBuffer<float> kick (2, 4800);
+        for (int i = 0; i < 4800; ++i)
+            for (int c = 0; c < 2; ++c)
+                kick.setSample (c, i, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) i / 48000.0f));
+        f.process (kick);
+
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_TRUE (std::isfinite (kick.getSample (0, i)) && std::isfinite (kick.getSample (1, i))) << i;
+        EXPECT_LT (f.processor.currentPhase.load(), 1.0f);
+        EXPECT_GT (f.processor.outputLevelDb.load(), -20.0f);
+    }
+}
