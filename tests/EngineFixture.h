@@ -67,9 +67,15 @@ public:
         return buffer;
     }
 
-    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer midi = {})
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         processor.processBlock (buffer, midi);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer none;
+        processor.processBlock (buffer, none);
     }
 
     VelmoDunmoProcessor processor;

@@ -1,0 +1,182 @@
+// Cost of processBlock per stereo frame in each mode, against a bare gain pass over the same buffer.
+#include "core/ParamIDs.h"
+#include "core/VelmoDunmoProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+class RollingPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (124.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+
+enum class Mode
+{
+    bypass,
+    syncFull,
+    syncLow,
+    midiFull,
+    audioSidechainLow
+};
+
+void setParameter (VelmoDunmoProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void fill (juce::AudioBuffer<float>& buffer, int block)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, 0.5f * std::sin (0.013f * (float) (block * buffer.getNumSamples() + i) + (float) c));
+}
+
+void processorBenchmark (benchmark::State& state, Mode mode)
+{
+    const auto blockSize = (int) state.range (0);
+    VelmoDunmoProcessor processor;
+    RollingPlayHead playHead;
+    processor.setPlayHead (&playHead);
+
+    const auto sidechain = mode == Mode::audioSidechainLow;
+    processor.getBus (true, 1)->enable (sidechain);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    setParameter (processor, ParamIDs::bypass, mode == Mode::bypass ? 1.0f : 0.0f);
+    setParameter (processor, ParamIDs::band, (mode == Mode::syncLow || sidechain) ? 1.0f : 0.0f);
+    setParameter (processor, ParamIDs::trigger, mode == Mode::midiFull ? 1.0f : (sidechain ? 2.0f : 0.0f));
+    setParameter (processor, ParamIDs::spread, 10.0f);
+
+    juce::AudioBuffer<float> buffer (sidechain ? 4 : 2, blockSize);
+    const auto samplesPerBeat = (int) (sampleRate * 60.0 / 124.0);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    long long samplesDone = 0;
+
+    // The buffer is filled once: the engine's cost does not depend on the signal, and denormals
+    // are flushed inside processBlock, so refilling would only measure the refill.
+    fill (buffer, 0);
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        if (mode == Mode::midiFull)
+        {
+            // A note on every beat.
+            const auto next = (int) ((samplesPerBeat - samplesDone % samplesPerBeat) % samplesPerBeat);
+            if (next < blockSize)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), next);
+        }
+
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+        samplesDone += blockSize;
+        playHead.ppq += blockSize * 124.0 / 60.0 / sampleRate;
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void bareGainPass (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fill (buffer, 0);
+    juce::ScopedNoDenormals noDenormals;
+    // Alternating a gain and its inverse keeps the signal level steady across iterations.
+    float gain = 0.999f;
+
+    for (auto _ : state)
+    {
+        gain = 1.0f / gain;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* data = buffer.getWritePointer (c);
+            for (int i = 0; i < blockSize; ++i)
+                data[i] *= gain;
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (gain);
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+// Prints each run as ns per stereo frame and its ratio to the bare pass at the same block size.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            const auto name = run.benchmark_name();
+            const auto slash = name.find ('/');
+            const auto blockSize = std::stoi (name.substr (slash + 1));
+            const auto nsPerFrame = run.GetAdjustedRealTime() / blockSize;
+            results.push_back ({ name.substr (0, slash), blockSize, nsPerFrame });
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::map<int, double> bare;
+        for (const auto& r : results)
+            if (r.mode == "BareGainPass")
+                bare[r.blockSize] = r.nsPerFrame;
+
+        std::printf ("\n%-24s %6s %14s %10s\n", "mode", "block", "ns/frame", "x bare");
+        for (const auto& r : results)
+            std::printf ("%-24s %6d %14.3f %10.1f\n", r.mode.c_str(), r.blockSize, r.nsPerFrame,
+                         bare.count (r.blockSize) ? r.nsPerFrame / bare[r.blockSize] : 0.0);
+    }
+
+private:
+    struct Result
+    {
+        std::string mode;
+        int blockSize;
+        double nsPerFrame;
+    };
+
+    std::vector<Result> results;
+};
+} // namespace
+
+BENCHMARK (bareGainPass)->Name ("BareGainPass")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, Bypass, Mode::bypass)->Name ("Bypass")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFull, Mode::syncFull)->Name ("SyncFull")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, SyncLow, Mode::syncLow)->Name ("SyncLow")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, MidiFull, Mode::midiFull)->Name ("MidiFull")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLow, Mode::audioSidechainLow)->Name ("AudioSidechainLow")->Arg (64)->Arg (512)->Arg (4096);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,126 @@
+// Counts heap allocations made while the processor runs blocks of every mode and band.
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+
+namespace
+{
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void noteAllocation()
+{
+    if (counting)
+        ++allocations;
+}
+} // namespace
+
+// Interpose the C allocator and route operator new through it, so both kinds are seen.
+extern "C" void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* operator new (size_t size)
+{
+    if (auto* p = malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size)
+{
+    return operator new (size);
+}
+
+void operator delete (void* p) noexcept { free (p); }
+void operator delete[] (void* p) noexcept { free (p); }
+void operator delete (void* p, size_t) noexcept { free (p); }
+void operator delete[] (void* p, size_t) noexcept { free (p); }
+
+namespace
+{
+struct Mode
+{
+    int trigger, band;
+    bool sidechain, bypass;
+};
+} // namespace
+
+TEST (Realtime, ProcessBlockNeverAllocates)
+{
+    // The counter itself must see allocations, or a zero would prove nothing.
+    counting = true;
+    allocations = 0;
+    auto* probe = new std::vector<int> (100);
+    counting = false;
+    delete probe;
+    ASSERT_GT (allocations, 0);
+
+    const Mode modes[] = {
+        { 0, 0, false, false }, { 0, 1, false, false }, { 0, 2, false, false },
+        { 1, 0, false, false }, { 1, 2, false, false },
+        { 2, 0, false, false }, { 2, 1, true, false }, { 2, 2, true, false },
+        { 0, 0, false, true },
+    };
+
+    for (const auto& m : modes)
+    {
+        EngineFixture f (48000.0, 512);
+        f.processor.getBus (true, 1)->enable (m.sidechain);
+        f.processor.prepareToPlay (48000.0, 512);
+        f.set (ParamIDs::trigger, (float) m.trigger);
+        f.set (ParamIDs::band, (float) m.band);
+        f.set (ParamIDs::bypass, m.bypass ? 1.0f : 0.0f);
+        f.set (ParamIDs::nudge, 3.0f);
+        f.playHead.bpm = 124.0;
+        f.playHead.ppq = 0.0;
+        f.playHead.playing = true;
+
+        juce::AudioBuffer<float> buffer (4, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        for (int i = 0; i < 80; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 3, (juce::uint8) 100), i * 6);
+
+        // A curve replaced between blocks is picked up through the try-lock, also without allocating.
+        f.processor.setCurve (DunmoCurve::fromFactory (5), 5);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.7f * std::sin ((float) (block * 512 + i) * 0.008f));
+
+            if (block == 20)
+                f.set (ParamIDs::crossover, 222.0f);
+
+            counting = true;
+            allocations = 0;
+            f.process (buffer, midi);
+            counting = false;
+
+            ASSERT_EQ (allocations, 0) << "trigger " << m.trigger << " band " << m.band << " block " << block;
+        }
+    }
+}
