@@ -425,6 +425,17 @@ TEST_F (CurveEditorTest, ReplacingTheCurveEndsADrag)
     EXPECT_TRUE (changes.empty());
     expectPoints (editor.getCurve(), flatStart);
 
+    // A drag whose index still fits the new curve ends as well: it was aimed at another point.
+    editor.setCurve (DunmoCurve (four));
+    editor.mouseDown (event (screen (0.3f, 0.5f), left));
+    editor.setCurve (DunmoCurve (classic));
+    editor.mouseDrag (event (screen (0.7f, 0.2f), left));
+    editor.mouseUp (event (screen (0.7f, 0.2f), {}));
+    EXPECT_TRUE (changes.empty());
+    expectPoints (editor.getCurve(), classic);
+
+    editor.setCurve (DunmoCurve (flatStart));
+
     // The next gesture starts afresh on the new curve.
     drag (screen (1, 1), screen (1, 0.25f));
     ASSERT_EQ (changes.size(), 1u);
