@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+#include <optional>
+
 using namespace looktest;
 
 //==============================================================================
@@ -184,48 +186,67 @@ TEST_F (LookAndFeelTest, ComboArrowCentresInTheRightmostEighteenPixels)
 TEST_F (LookAndFeelTest, LinearSliderFillAndZeroMark)
 {
     constexpr int width = 40, height = 300;
-    const auto trackX = 20; // centre column of the 6 px track
+    constexpr int trackX = 20; // centre column of the 6 px track
 
     struct Case
     {
-        double minimum, maximum;
-        float sliderPos;
-        bool expectZeroMark;
-        int expectedZeroRow;
-        bool expectTrackFilledNearTop, expectTrackFilledNearBottom;
+        const char* name;
+        double minimum, maximum, value;
+        std::optional<float> drawnPosition; // drawn directly at a position outside the range
+        bool expectZeroMark, expectFilledNearTop, expectFilledNearBottom;
     };
 
-    // Positions run from 300 (bottom, minimum) up to 0 (top, maximum).
     const Case cases[] = {
-        {-24.0, 12.0, 250.0f, true, 100, false, true},  // trim range: zero two thirds of the way up
-        {0.0, 10.0, 250.0f, false, 0, false, true},     // no zero inside the range
-        {-24.0, 12.0, -40.0f, true, 100, true, true},   // above the range: the whole track fills
-        {-24.0, 12.0, 340.0f, true, 100, false, false}, // below the range: nothing fills
+        {"trim range, value -12", -24.0, 12.0, -12.0, {}, true, false, true},
+        {"range without zero", 0.0, 10.0, 5.0, {}, false, false, true},
+        {"at the maximum", -24.0, 12.0, 12.0, {}, true, true, true},
+        {"at the minimum", -24.0, 12.0, -24.0, {}, true, false, false},
+        {"position above the range", -24.0, 12.0, 0.0, -40.0f, true, true, true},
+        {"position below the range", -24.0, 12.0, 0.0, 340.0f, true, false, false},
     };
 
     for (const auto& c : cases)
     {
         juce::Slider slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (lookAndFeel.get());
         slider.setRange (c.minimum, c.maximum);
+        slider.setValue (c.value, juce::dontSendNotification);
         slider.setBounds (0, 0, width, height);
 
+        // Drawn the way the framework paints a real slider, which is what the editor shows.
         const auto image = renderWith (width, height, Palette::background, [&] (juce::Graphics& g)
-                                       { lookAndFeel->drawLinearSlider (g, 0, 0, width, height, c.sliderPos, 300.0f, 0.0f,
-                                                                        juce::Slider::LinearVertical, slider); });
+                                       {
+                                           if (c.drawnPosition)
+                                               lookAndFeel->drawLinearSlider (g, 0, 0, width, height, *c.drawnPosition,
+                                                                              slider.getPositionOfValue (0.0), slider.getPositionOfValue (0.0),
+                                                                              juce::Slider::LinearVertical, slider);
+                                           else
+                                               slider.paintEntireComponent (g, false); });
+        slider.setLookAndFeel (nullptr);
 
-        // Left of the track only the zero mark (and the cap, kept away from the probed rows) draws.
+        const auto top = slider.getPositionOfValue (c.maximum);
+        const auto bottom = slider.getPositionOfValue (c.minimum);
+        const auto cap = c.drawnPosition ? *c.drawnPosition : slider.getPositionOfValue (c.value);
+
+        // Left of the track only the zero mark draws, apart from the cap and its shadow.
         int markedRow = -1;
-        for (int y = 20; y < 230; ++y)
-            if (distance (image.getPixelAt (3, y), Palette::background) > 30)
+        for (int y = 0; y < height; ++y)
+            if (std::abs ((float) y - cap) > 12.0f && distance (image.getPixelAt (3, y), Palette::background) > 30)
                 markedRow = y;
 
         if (c.expectZeroMark)
-            EXPECT_NEAR (markedRow, c.expectedZeroRow, 1) << c.minimum << ".." << c.maximum;
+        {
+            // Two thirds of the way up from the bottom of the -24..+12 range.
+            const auto expectedRow = bottom + (top - bottom) * 2.0f / 3.0f;
+            EXPECT_NEAR ((float) markedRow, expectedRow, 1.0f) << c.name;
+        }
         else
-            EXPECT_EQ (markedRow, -1) << c.minimum << ".." << c.maximum;
+        {
+            EXPECT_EQ (markedRow, -1) << c.name;
+        }
 
-        EXPECT_EQ (isGreen (image.getPixelAt (trackX, 30)), c.expectTrackFilledNearTop) << c.sliderPos;
-        EXPECT_EQ (isGreen (image.getPixelAt (trackX, 290)), c.expectTrackFilledNearBottom) << c.sliderPos;
+        EXPECT_EQ (isGreen (image.getPixelAt (trackX, (int) top + 28)), c.expectFilledNearTop) << c.name;
+        EXPECT_EQ (isGreen (image.getPixelAt (trackX, (int) bottom - 20)), c.expectFilledNearBottom) << c.name;
     }
 }
 

@@ -177,6 +177,15 @@ void VelmoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
     g.setColour (Palette::muted.withAlpha (0.5f));
     g.drawRect (juce::Rectangle<float> (tx, Y, 6.0f, H), 1.0f);
 
+    // For a single-value slider the framework passes the positions of its unused lower and upper
+    // values, which both sit at the position of 0: the fill between them would never show. The
+    // range ends come from the slider itself instead.
+    if (!slider.isTwoValue() && !slider.isThreeValue() && (slider.isHorizontal() || slider.isVertical()))
+    {
+        minSliderPos = slider.getPositionOfValue (slider.getMinimum());
+        maxSliderPos = slider.getPositionOfValue (slider.getMaximum());
+    }
+
     const auto lo = juce::jmin (minSliderPos, maxSliderPos);
     const auto hi = juce::jmax (minSliderPos, maxSliderPos);
     const auto p = juce::jlimit (lo, hi, sp);
