@@ -45,6 +45,46 @@ inline void followGain (float& gain, float target, float coefficient) noexcept
     gain += (target - gain) * coefficient;
 }
 
+// The one-pole gain follower of both channels over a run of targets, replaced in place by the
+// smoothed gains. g += (t - g) c is rewritten as g = a g + c t with a = 1 - c, two samples per
+// step, so that the serial chain is one multiply and one add per two samples; the result matches
+// the one-sample form to rounding.
+struct GainSmoother
+{
+    float coefficient;
+    float left;
+    float right;
+
+    void process (float* targetsLeft, float* targetsRight, int length) noexcept
+    {
+        const auto c = coefficient;
+        const auto a = 1.0f - c;
+        const auto a2 = a * a;
+        int k = 0;
+
+        for (; k + 1 < length; k += 2)
+        {
+            const auto uL0 = c * targetsLeft[k], uL1 = c * targetsLeft[k + 1];
+            const auto uR0 = c * targetsRight[k], uR1 = c * targetsRight[k + 1];
+
+            targetsLeft[k] = a * left + uL0;
+            targetsRight[k] = a * right + uR0;
+            left = a2 * left + (a * uL0 + uL1);
+            right = a2 * right + (a * uR0 + uR1);
+            targetsLeft[k + 1] = left;
+            targetsRight[k + 1] = right;
+        }
+
+        if (k < length)
+        {
+            left = a * left + c * targetsLeft[k];
+            right = a * right + c * targetsRight[k];
+            targetsLeft[k] = left;
+            targetsRight[k] = right;
+        }
+    }
+};
+
 inline float mixDryWet (float dry, float wet, float mixFraction) noexcept
 {
     return dry + (wet - dry) * mixFraction;

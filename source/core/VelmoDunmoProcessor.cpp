@@ -316,89 +316,103 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 {
     // Members live in locals for the loop: the output pointers could alias them otherwise, and
     // every sample would reload and store them.
-    auto gainL = gainLeft, gainR = gainRight;
     auto oneShot = oneShotPhase;
     auto pending = pendingTriggerSamples;
     auto low1 = detectorLow1, low2 = detectorLow2, envelope = detectorEnvelope;
     auto armed = detectorArmed;
     auto hold = detectorHold;
     const auto* table = audioTable.data();
-    auto* left = loop.left;
-    auto* right = loop.right;
 
     auto fireTrigger = [&] { pending = loop.triggerDelaySamples; };
 
+    // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
+    // the gain smoothing (the only serial chain), then the gains are applied. Stages without a
+    // chain between samples vectorise, and the smoothing chain is kept short.
+    constexpr int chunkSize = 64;
+    float phaseLeft[chunkSize], phaseRight[chunkSize];
+    float gainsLeft[chunkSize], gainsRight[chunkSize];
+
+    PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
     int nextTrigger = 0;
-    float phaseLeft = 0.0f;
-    // Once the crossover state is non-finite every later output is too, so the block's last split
-    // output tells whether the state needs a reset.
     float lastSplitOutput = 0.0f;
+    float lastPhaseLeft = 0.0f;
 
-    for (int j = 0; j < loop.numSamples; ++j)
+    for (int chunkStart = 0; chunkStart < loop.numSamples; chunkStart += chunkSize)
     {
-        while (nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] <= j)
+        const auto length = juce::jmin (chunkSize, loop.numSamples - chunkStart);
+
+        for (int k = 0; k < length; ++k)
         {
-            fireTrigger();
-            ++nextTrigger;
-        }
+            const auto j = chunkStart + k;
 
-        if constexpr (detect)
-        {
-            const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
-            if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
-                fireTrigger();
-        }
-
-        float phaseRight;
-
-        if constexpr (sync)
-        {
-            phaseLeft = PumpDsp::syncPhase (position, loop.nudgeBeats, loop.cycleBeats);
-            phaseRight = PumpDsp::spreadPhase (phaseLeft, loop.spreadCycles);
-            position += loop.beatsPerSample;
-        }
-        else
-        {
-            phaseLeft = phaseRight = PumpDsp::stepOneShot (oneShot, pending, loop.oneShotIncrement);
-        }
-
-        PumpDsp::followGain (gainL, PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseLeft), loop.depthFraction), loop.smoothCoefficient);
-        PumpDsp::followGain (gainR, PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseRight), loop.depthFraction), loop.smoothCoefficient);
-
-        const auto dryL = left[j];
-        const auto dryR = right[j];
-        float wetL, wetR;
-
-        if constexpr (band == fullBand)
-        {
-            wetL = dryL * gainL;
-            wetR = dryR * gainR;
-        }
-        else
-        {
-            float lowL, highL, lowR, highR;
-            crossoverFilter.processSample (0, dryL, lowL, highL);
-            crossoverFilter.processSample (1, dryR, lowR, highR);
-            lastSplitOutput = lowL + highL + lowR + highR;
-
-            if constexpr (band == lowBand)
+            while (nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] <= j)
             {
-                wetL = lowL * gainL + highL;
-                wetR = lowR * gainR + highR;
+                fireTrigger();
+                ++nextTrigger;
+            }
+
+            if constexpr (detect)
+            {
+                const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
+                    fireTrigger();
+            }
+
+            if constexpr (sync)
+            {
+                phaseLeft[k] = PumpDsp::syncPhase (position, loop.nudgeBeats, loop.cycleBeats);
+                phaseRight[k] = PumpDsp::spreadPhase (phaseLeft[k], loop.spreadCycles);
+                position += loop.beatsPerSample;
             }
             else
             {
-                wetL = highL * gainL + lowL;
-                wetR = highR * gainR + lowR;
+                phaseLeft[k] = phaseRight[k] = PumpDsp::stepOneShot (oneShot, pending, loop.oneShotIncrement);
             }
         }
 
-        left[j] = PumpDsp::mixDryWet (dryL, wetL, loop.mixFraction);
-        right[j] = PumpDsp::mixDryWet (dryR, wetR, loop.mixFraction);
+        for (int k = 0; k < length; ++k)
+        {
+            gainsLeft[k] = PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseLeft[k]), loop.depthFraction);
+            gainsRight[k] = PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseRight[k]), loop.depthFraction);
+        }
+
+        smoother.process (gainsLeft, gainsRight, length);
+
+        auto* left = loop.left + chunkStart;
+        auto* right = loop.right + chunkStart;
+
+        if constexpr (band == fullBand)
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                left[k] = PumpDsp::mixDryWet (left[k], left[k] * gainsLeft[k], loop.mixFraction);
+                right[k] = PumpDsp::mixDryWet (right[k], right[k] * gainsRight[k], loop.mixFraction);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                const auto dryL = left[k];
+                const auto dryR = right[k];
+                float lowL, highL, lowR, highR;
+                crossoverFilter.processSample (0, dryL, lowL, highL);
+                crossoverFilter.processSample (1, dryR, lowR, highR);
+                lastSplitOutput = lowL + highL + lowR + highR;
+
+                // Only the chosen band pumps; the other passes at unity.
+                const auto wetL = band == lowBand ? lowL * gainsLeft[k] + highL : highL * gainsLeft[k] + lowL;
+                const auto wetR = band == lowBand ? lowR * gainsRight[k] + highR : highR * gainsRight[k] + lowR;
+                left[k] = PumpDsp::mixDryWet (dryL, wetL, loop.mixFraction);
+                right[k] = PumpDsp::mixDryWet (dryR, wetR, loop.mixFraction);
+            }
+        }
+
+        lastPhaseLeft = phaseLeft[length - 1];
     }
 
-    gainLeft = gainL;
-    gainRight = gainR;
+    gainLeft = smoother.left;
+    gainRight = smoother.right;
     oneShotPhase = oneShot;
     pendingTriggerSamples = pending;
     detectorLow1 = low1;
@@ -407,7 +421,7 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     detectorArmed = armed;
     detectorHold = hold;
 
-    return { position, phaseLeft, lastSplitOutput };
+    return { position, lastPhaseLeft, lastSplitOutput };
 }
 
 VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::AudioBuffer<float>& buffer,
