@@ -47,6 +47,32 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+private:
+    // The parameters' raw values, looked up once: the audio thread reads them every block.
+    struct RawParameters
+    {
+        explicit RawParameters (const juce::AudioProcessorValueTreeState& state);
+
+        const std::atomic<float>* rate;
+        const std::atomic<float>* depth;
+        const std::atomic<float>* mix;
+        const std::atomic<float>* smooth;
+        const std::atomic<float>* nudge;
+        const std::atomic<float>* spread;
+        const std::atomic<float>* trigger;
+        const std::atomic<float>* midiNote;
+        const std::atomic<float>* threshold;
+        const std::atomic<float>* band;
+        const std::atomic<float>* crossover;
+        const std::atomic<float>* bpm;
+        const std::atomic<float>* outputTrim;
+        const std::atomic<float>* bypass;
+    };
+
+    const RawParameters raw;
+
+public:
+
     std::atomic<float> currentPhase { 0.0f };
     std::atomic<float> currentGain { 1.0f };
     std::atomic<float> outputLevelDb { -100.0f };
