@@ -66,8 +66,40 @@ struct GainSmoother
     {
         const auto c = coefficient;
         const auto a = 1.0f - c;
-        const auto a2 = a * a;
         int k = 0;
+
+#if DUNMO_SSE2
+        // Both channels side by side in one register: lanes 0 and 1 hold left and right.
+        const auto cc = _mm_set1_ps (c);
+        const auto aa = _mm_set1_ps (a);
+        const auto a2 = _mm_set1_ps (a * a);
+        auto g = _mm_setr_ps (left, right, 0.0f, 0.0f);
+
+        for (; k + 1 < length; k += 2)
+        {
+            // [L k, R k, L k+1, R k+1]
+            const auto t = _mm_unpacklo_ps (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (targetsLeft + k))),
+                                            _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (targetsRight + k))));
+            const auto u = _mm_mul_ps (cc, t);
+            const auto u1 = _mm_movehl_ps (u, u);
+            const auto first = _mm_add_ps (_mm_mul_ps (aa, g), u);
+            g = _mm_add_ps (_mm_mul_ps (a2, g), _mm_add_ps (_mm_mul_ps (aa, u), u1));
+
+            const auto both = _mm_movelh_ps (first, g); // [L k, R k, L k+1, R k+1]
+            alignas (16) float out[4];
+            _mm_store_ps (out, both);
+            targetsLeft[k] = out[0];
+            targetsRight[k] = out[1];
+            targetsLeft[k + 1] = out[2];
+            targetsRight[k + 1] = out[3];
+        }
+
+        alignas (16) float last[4];
+        _mm_store_ps (last, g);
+        left = last[0];
+        right = last[1];
+#else
+        const auto a2 = a * a;
 
         for (; k + 1 < length; k += 2)
         {
@@ -81,6 +113,7 @@ struct GainSmoother
             targetsLeft[k + 1] = left;
             targetsRight[k + 1] = right;
         }
+#endif
 
         if (k < length)
         {
@@ -179,8 +212,8 @@ inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBea
     }
 }
 
-// Target gains of a run of phases, in place: the table lookup and the depth scaling.
-inline void targetGains (const float* table, float* phases, int length, float depthFraction) noexcept
+// Target gains of a run of phases: the table lookup and the depth scaling.
+inline void targetGains (const float* table, const float* phases, float* targets, int length, float depthFraction) noexcept
 {
     int k = 0;
 
@@ -205,12 +238,12 @@ inline void targetGains (const float* table, float* phases, int length, float de
         const auto a = _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
         const auto b = _mm_setr_ps (table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]);
         const auto value = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
-        _mm_storeu_ps (phases + k, _mm_sub_ps (one, _mm_mul_ps (_mm_sub_ps (one, value), depth)));
+        _mm_storeu_ps (targets + k, _mm_sub_ps (one, _mm_mul_ps (_mm_sub_ps (one, value), depth)));
     }
 #endif
 
     for (; k < length; ++k)
-        phases[k] = targetGain (lookupCurve (table, phases[k]), depthFraction);
+        targets[k] = targetGain (lookupCurve (table, phases[k]), depthFraction);
 }
 
 // One-shot cycle (MIDI and Audio): counts a pending restart down, returns this sample's phase

@@ -387,14 +387,12 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
         lastPhaseLeft = phaseLeft[length - 1];
 
-        std::copy (phaseLeft, phaseLeft + length, gainsLeft);
-        PumpDsp::targetGains (table, gainsLeft, length, loop.depthFraction);
+        PumpDsp::targetGains (table, phaseLeft, gainsLeft, length, loop.depthFraction);
 
         // Both channels share one phase outside Sync, so one lookup serves both.
         if constexpr (sync)
         {
-            std::copy (phaseRight, phaseRight + length, gainsRight);
-            PumpDsp::targetGains (table, gainsRight, length, loop.depthFraction);
+            PumpDsp::targetGains (table, phaseRight, gainsRight, length, loop.depthFraction);
         }
         else
         {
