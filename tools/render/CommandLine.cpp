@@ -63,7 +63,7 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
         {
             if (hasInlineValue)
                 return inlineValue;
-            if (i + 1 >= arguments.size())
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith ("--"))
                 usageError (argument + " needs a value");
             return arguments[++i];
         };

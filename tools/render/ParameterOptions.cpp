@@ -99,7 +99,7 @@ juce::String ParameterOptions::validValues (VelmoDunmoProcessor& processor, cons
         return choice->choices.joinIntoString (", ");
 
     if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
-        return "any, a note number 0 to 127 or a note name such as C1 (36; C4 is 60)";
+        return "any, a note number 0 to 127 or a note name such as C2 (36; C4 is 60)";
 
     if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
         return "on when given (takes no value)";

@@ -26,6 +26,6 @@ public:
     static juce::String validValues (VelmoDunmoProcessor& processor, const Option& option);
     static juce::String defaultText (VelmoDunmoProcessor& processor, const Option& option);
 
-    // "C1" is 36 (C4 is 60), as the plug-in prints note numbers; -1 when the text is no note name.
+    // Note names as the plug-in prints them (C4 is 60, so 36 is C2); -1 when the text is no note name.
     static int noteNumberFromName (const juce::String& text);
 };
