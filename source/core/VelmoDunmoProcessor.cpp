@@ -121,7 +121,7 @@ void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
 
-    crossoverFilter.prepare (spec);
+    crossoverFilter.prepare (sampleRate);
     crossoverFilter.setCutoffFrequency (150.0f);
 
     outputGain.prepare (spec);
@@ -291,7 +291,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     else
         freeRunBeats += numSamples * block.beatsPerSample;
 
-    recoverFromNonFiniteInput (block.bandMode != fullBand, result.lastSplitOutput, block.triggerMode == audioTrigger);
+    recoverFromNonFiniteInput (block.bandMode != fullBand, block.triggerMode == audioTrigger);
     applyOutputTrim (mainBus);
 
     currentPhase.store (result.lastPhaseLeft);
@@ -350,7 +350,6 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
     PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
     int nextTrigger = 0;
-    float lastSplitOutput = 0.0f;
     float lastPhaseLeft = 0.0f;
 
     for (int chunkStart = 0; chunkStart < loop.numSamples; chunkStart += chunkSize)
@@ -419,9 +418,7 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
                 const auto dryL = left[k];
                 const auto dryR = right[k];
                 float lowL, highL, lowR, highR;
-                crossoverFilter.processSample (0, dryL, lowL, highL);
-                crossoverFilter.processSample (1, dryR, lowR, highR);
-                lastSplitOutput = lowL + highL + lowR + highR;
+                crossoverFilter.processStereo (dryL, dryR, lowL, highL, lowR, highR);
 
                 // Only the chosen band pumps; the other passes at unity.
                 const auto wetL = band == lowBand ? lowL * gainsLeft[k] + highL : highL * gainsLeft[k] + lowL;
@@ -446,7 +443,7 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     detectorArmed = armed;
     detectorHold = hold;
 
-    return { position, lastPhaseLeft, lastSplitOutput };
+    return { position, lastPhaseLeft };
 }
 
 VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::AudioBuffer<float>& buffer,
@@ -467,11 +464,11 @@ VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::Aud
     return { mainBus.getReadPointer (0), mainBus.getReadPointer (1) };
 }
 
-void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, float lastSplitOutput, bool detectorRan)
+void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan)
 {
     // One NaN or infinite input sample would otherwise poison these states for good: the split
     // bands and the audio trigger would stay silent until the host prepares again.
-    if (crossoverRan && ! std::isfinite (lastSplitOutput))
+    if (crossoverRan && ! crossoverFilter.isFinite())
         crossoverFilter.reset();
 
     if (detectorRan && ! (std::isfinite (detectorLow1) && std::isfinite (detectorLow2) && std::isfinite (detectorEnvelope)))

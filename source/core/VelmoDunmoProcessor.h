@@ -2,6 +2,7 @@
 
 #include "../curve/DunmoCurve.h"
 #include "PumpDsp.h"
+#include "VelmoCrossover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -131,7 +132,6 @@ private:
     {
         double position;
         float lastPhaseLeft;
-        float lastSplitOutput;
     };
 
     void refreshAudioTable();
@@ -144,7 +144,7 @@ private:
     template <bool sync, bool detect, int band>
     LoopResult processSamples (const SampleLoop& loop, double position);
     void processBypass (const juce::AudioBuffer<float>& mainBus);
-    void recoverFromNonFiniteInput (bool crossoverRan, float lastSplitOutput, bool detectorRan);
+    void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan);
     void applyOutputTrim (juce::AudioBuffer<float>& mainBus);
     void publishOutputLevel (const juce::AudioBuffer<float>& mainBus);
 
@@ -172,7 +172,7 @@ private:
     bool detectorArmed = true;
     int detectorHold = 0;
 
-    juce::dsp::LinkwitzRileyFilter<float> crossoverFilter;
+    VelmoCrossover crossoverFilter;
     float lastCrossoverHz = -1.0f;
     juce::dsp::Gain<float> outputGain;
 
