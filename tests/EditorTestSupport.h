@@ -3,6 +3,7 @@
 #include "core/VelmoDunmoProcessor.h"
 #include "editor/VelmoDunmoEditor.h"
 #include "editor/VelmoTooltips.h"
+#include "look/VelmoBackdrop.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,17 @@ public:
     juce::ToggleButton& bypassToggle() { return editor.bypassToggle; }
     VelmoLangSwitch& languageSwitch() { return editor.tooltips.languageSwitch; }
     const VelmoTooltips& tooltips() const { return editor.tooltips; }
+
+    // The backdrop exactly as the drawing functions make it from the editor's rectangles and images.
+    juce::Image directBackdrop()
+    {
+        auto& e = editor;
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        paintBackdrop (g, e.getWidth(), e.getHeight(), { e.headerPanel, e.curvePanel, e.knobPanel, e.modePanel, e.outputPanel, e.titleArea },
+                       e.dogImage, e.wordmarkImage, &e.lookAndFeel);
+        return image;
+    }
 
     // Every control with a hover tip, in registration order.
     std::vector<juce::SettableTooltipClient*> tipControls()

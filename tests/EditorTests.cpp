@@ -137,6 +137,33 @@ TEST_F (EditorTest, CreatedByTheProcessorAndPaintsItsWindow)
     EXPECT_GT (centre.getBrightness(), 0.0f);
 }
 
+TEST_F (EditorTest, PaintDrawsTheBackdropOfTheCurrentSize)
+{
+    openEditor();
+    const auto paintOwn = [this]
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paint (g);
+        return image;
+    };
+    const auto countDifferences = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int differences = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differences += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return differences;
+    };
+
+    // Painted twice per size: the second paint must not show a backdrop of another size.
+    for (const auto& size : { juce::Point<int> (1100, 640), juce::Point<int> (1300, 700), juce::Point<int> (1300, 700), juce::Point<int> (960, 600) })
+    {
+        editor->setSize (size.x, size.y);
+        EXPECT_EQ (countDifferences (paintOwn(), access->directBackdrop()), 0) << size.x << " x " << size.y;
+    }
+}
+
 //==============================================================================
 TEST_F (EditorTest, CurveEditsBecomeTheCustomPresetAndStayInTheEditor)
 {

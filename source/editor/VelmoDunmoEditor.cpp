@@ -296,11 +296,29 @@ void VelmoDunmoEditor::showPresetInBox (int index)
 //==============================================================================
 void VelmoDunmoEditor::paint (juce::Graphics& g)
 {
-    paintBackdrop (g, getWidth(), getHeight(), { headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea }, dogImage, wordmarkImage, &lookAndFeel);
+    // The backdrop changes only with the size, yet the framework redraws it behind every child that
+    // repaints, and the curve editor and the meters repaint on every tick. Its gradients drawn that
+    // often cost more than the rest of the refresh, so it is drawn once per size and scale and blitted.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+    if (backdropCache.getWidth() != width || backdropCache.getHeight() != height || backdropCacheScale != scale)
+    {
+        backdropCache = juce::Image (juce::Image::ARGB, width, height, true);
+        backdropCacheScale = scale;
+        juce::Graphics cacheGraphics (backdropCache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintBackdrop (cacheGraphics, getWidth(), getHeight(), { headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea }, dogImage, wordmarkImage, &lookAndFeel);
+    }
+
+    g.drawImageTransformed (backdropCache, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void VelmoDunmoEditor::resized()
 {
+    backdropCache = {};
+
     constexpr int footerHeight = 22;
     tooltips.languageSwitch.setBounds (centredIn (getLocalBounds().removeFromBottom (footerHeight), 60, 17));
 

@@ -55,6 +55,8 @@ private:
     juce::Image wordmarkImage;
     juce::Image dogImage;
     juce::Rectangle<int> headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea;
+    juce::Image backdropCache;
+    float backdropCacheScale = 1.0f;
 
     DunmoCurveEditor curveEditor;
     juce::ComboBox presetBox;
