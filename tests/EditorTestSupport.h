@@ -24,31 +24,103 @@ public:
 
     using Knob = VelmoDunmoEditor::Knob;
 
-    Knob& depth() { return editor.depthKnob; }
-    Knob& mix() { return editor.mixKnob; }
-    Knob& smooth() { return editor.smoothKnob; }
-    Knob& nudge() { return editor.nudgeKnob; }
-    Knob& spread() { return editor.spreadKnob; }
-    Knob& bpm() { return editor.bpmKnob; }
-    Knob& midiNote() { return editor.midiNoteKnob; }
-    Knob& threshold() { return editor.thresholdKnob; }
-    Knob& crossover() { return editor.crossoverKnob; }
+    Knob& depth()
+    {
+        return editor.depthKnob;
+    }
+    Knob& mix()
+    {
+        return editor.mixKnob;
+    }
+    Knob& smooth()
+    {
+        return editor.smoothKnob;
+    }
+    Knob& nudge()
+    {
+        return editor.nudgeKnob;
+    }
+    Knob& spread()
+    {
+        return editor.spreadKnob;
+    }
+    Knob& bpm()
+    {
+        return editor.bpmKnob;
+    }
+    Knob& midiNote()
+    {
+        return editor.midiNoteKnob;
+    }
+    Knob& threshold()
+    {
+        return editor.thresholdKnob;
+    }
+    Knob& crossover()
+    {
+        return editor.crossoverKnob;
+    }
 
-    DunmoCurveEditor& curveEditor() { return editor.curveEditor; }
-    juce::ComboBox& presetBox() { return editor.presetBox; }
-    juce::ComboBox& rateBox() { return editor.rateBox; }
-    juce::TextButton& prevButton() { return editor.prevButton; }
-    juce::TextButton& nextButton() { return editor.nextButton; }
-    VelmoPillButton& sync() { return editor.syncButton; }
-    VelmoPillButton& midi() { return editor.midiButton; }
-    VelmoPillButton& audio() { return editor.audioButton; }
-    VelmoPillButton& full() { return editor.fullButton; }
-    VelmoPillButton& low() { return editor.lowButton; }
-    VelmoPillButton& high() { return editor.highButton; }
-    juce::Label& modeHint() { return editor.modeHintLabel; }
-    juce::ToggleButton& bypassToggle() { return editor.bypassToggle; }
-    VelmoLangSwitch& languageSwitch() { return editor.tooltips.languageSwitch; }
-    const VelmoTooltips& tooltips() const { return editor.tooltips; }
+    DunmoCurveEditor& curveEditor()
+    {
+        return editor.curveEditor;
+    }
+    juce::ComboBox& presetBox()
+    {
+        return editor.presetBox;
+    }
+    juce::ComboBox& rateBox()
+    {
+        return editor.rateBox;
+    }
+    juce::TextButton& prevButton()
+    {
+        return editor.prevButton;
+    }
+    juce::TextButton& nextButton()
+    {
+        return editor.nextButton;
+    }
+    VelmoPillButton& sync()
+    {
+        return editor.syncButton;
+    }
+    VelmoPillButton& midi()
+    {
+        return editor.midiButton;
+    }
+    VelmoPillButton& audio()
+    {
+        return editor.audioButton;
+    }
+    VelmoPillButton& full()
+    {
+        return editor.fullButton;
+    }
+    VelmoPillButton& low()
+    {
+        return editor.lowButton;
+    }
+    VelmoPillButton& high()
+    {
+        return editor.highButton;
+    }
+    juce::Label& modeHint()
+    {
+        return editor.modeHintLabel;
+    }
+    juce::ToggleButton& bypassToggle()
+    {
+        return editor.bypassToggle;
+    }
+    VelmoLangSwitch& languageSwitch()
+    {
+        return editor.tooltips.languageSwitch;
+    }
+    const VelmoTooltips& tooltips() const
+    {
+        return editor.tooltips;
+    }
 
     // The backdrop exactly as the drawing functions make it from the editor's rectangles and images.
     juce::Image directBackdrop()
@@ -56,7 +128,7 @@ public:
         auto& e = editor;
         juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
         juce::Graphics g (image);
-        paintBackdrop (g, e.getWidth(), e.getHeight(), { e.headerPanel, e.curvePanel, e.knobPanel, e.modePanel, e.outputPanel, e.titleArea },
+        paintBackdrop (g, e.getWidth(), e.getHeight(), {e.headerPanel, e.curvePanel, e.knobPanel, e.modePanel, e.outputPanel, e.titleArea},
                        e.dogImage, e.wordmarkImage, &e.lookAndFeel);
         return image;
     }
@@ -65,11 +137,11 @@ public:
     std::vector<juce::SettableTooltipClient*> tipControls()
     {
         auto& e = editor;
-        return { &e.tooltips.languageSwitch, &e.curveEditor, &e.presetBox, &e.prevButton, &e.nextButton, &e.rateBox,
-                 &e.depthKnob.slider, &e.mixKnob.slider, &e.smoothKnob.slider, &e.nudgeKnob.slider, &e.spreadKnob.slider,
-                 &e.bpmKnob.slider, &e.syncButton, &e.midiButton, &e.audioButton, &e.midiNoteKnob.slider,
-                 &e.thresholdKnob.slider, &e.fullButton, &e.lowButton, &e.highButton, &e.crossoverKnob.slider,
-                 &e.outputTrimSlider, &e.bypassToggle };
+        return {&e.tooltips.languageSwitch, &e.curveEditor, &e.presetBox, &e.prevButton, &e.nextButton, &e.rateBox,
+                &e.depthKnob.slider, &e.mixKnob.slider, &e.smoothKnob.slider, &e.nudgeKnob.slider, &e.spreadKnob.slider,
+                &e.bpmKnob.slider, &e.syncButton, &e.midiButton, &e.audioButton, &e.midiNoteKnob.slider,
+                &e.thresholdKnob.slider, &e.fullButton, &e.lowButton, &e.highButton, &e.crossoverKnob.slider,
+                &e.outputTrimSlider, &e.bypassToggle};
     }
 
     // Bounds of a control or a backdrop panel by name.
@@ -77,27 +149,54 @@ public:
     {
         auto& e = editor;
         const std::pair<const char*, juce::Rectangle<int>> panels[] = {
-            { "headerPanel", e.headerPanel }, { "curvePanel", e.curvePanel }, { "knobPanel", e.knobPanel },
-            { "modePanel", e.modePanel }, { "outputPanel", e.outputPanel }, { "titleArea", e.titleArea },
+            {"headerPanel", e.headerPanel},
+            {"curvePanel", e.curvePanel},
+            {"knobPanel", e.knobPanel},
+            {"modePanel", e.modePanel},
+            {"outputPanel", e.outputPanel},
+            {"titleArea", e.titleArea},
         };
         for (const auto& [panelName, rect] : panels)
             if (name == panelName)
                 return rect;
 
         const std::pair<const char*, juce::Component*> components[] = {
-            { "language", &e.tooltips.languageSwitch }, { "bypassToggle", &e.bypassToggle }, { "vuArc", &e.vuArc },
-            { "curveLabel", &e.curveLabel }, { "prevButton", &e.prevButton }, { "presetBox", &e.presetBox },
-            { "nextButton", &e.nextButton }, { "rateLabel", &e.rateLabel }, { "rateBox", &e.rateBox },
-            { "curveEditor", &e.curveEditor }, { "triggerCaption", &e.triggerCaption }, { "SYNC", &e.syncButton },
-            { "MIDI", &e.midiButton }, { "AUDIO", &e.audioButton }, { "modeHintLabel", &e.modeHintLabel },
-            { "bandCaption", &e.bandCaption }, { "FULL", &e.fullButton }, { "LOW", &e.lowButton }, { "HIGH", &e.highButton },
-            { "outputCaption", &e.outputCaption }, { "ladderMeter", &e.ladderMeter }, { "outputTrimSlider", &e.outputTrimSlider },
-            { "depth", &e.depthKnob.slider }, { "depth caption", &e.depthKnob.label }, { "mix", &e.mixKnob.slider },
-            { "smooth", &e.smoothKnob.slider }, { "nudge", &e.nudgeKnob.slider }, { "nudge caption", &e.nudgeKnob.label },
-            { "spread", &e.spreadKnob.slider }, { "bpm", &e.bpmKnob.slider }, { "midiNote", &e.midiNoteKnob.slider },
-            { "midiNote caption", &e.midiNoteKnob.label }, { "threshold", &e.thresholdKnob.slider },
-            { "threshold caption", &e.thresholdKnob.label }, { "crossover", &e.crossoverKnob.slider },
-            { "crossover caption", &e.crossoverKnob.label },
+            {"language", &e.tooltips.languageSwitch},
+            {"bypassToggle", &e.bypassToggle},
+            {"vuArc", &e.vuArc},
+            {"curveLabel", &e.curveLabel},
+            {"prevButton", &e.prevButton},
+            {"presetBox", &e.presetBox},
+            {"nextButton", &e.nextButton},
+            {"rateLabel", &e.rateLabel},
+            {"rateBox", &e.rateBox},
+            {"curveEditor", &e.curveEditor},
+            {"triggerCaption", &e.triggerCaption},
+            {"SYNC", &e.syncButton},
+            {"MIDI", &e.midiButton},
+            {"AUDIO", &e.audioButton},
+            {"modeHintLabel", &e.modeHintLabel},
+            {"bandCaption", &e.bandCaption},
+            {"FULL", &e.fullButton},
+            {"LOW", &e.lowButton},
+            {"HIGH", &e.highButton},
+            {"outputCaption", &e.outputCaption},
+            {"ladderMeter", &e.ladderMeter},
+            {"outputTrimSlider", &e.outputTrimSlider},
+            {"depth", &e.depthKnob.slider},
+            {"depth caption", &e.depthKnob.label},
+            {"mix", &e.mixKnob.slider},
+            {"smooth", &e.smoothKnob.slider},
+            {"nudge", &e.nudgeKnob.slider},
+            {"nudge caption", &e.nudgeKnob.label},
+            {"spread", &e.spreadKnob.slider},
+            {"bpm", &e.bpmKnob.slider},
+            {"midiNote", &e.midiNoteKnob.slider},
+            {"midiNote caption", &e.midiNoteKnob.label},
+            {"threshold", &e.thresholdKnob.slider},
+            {"threshold caption", &e.thresholdKnob.label},
+            {"crossover", &e.crossoverKnob.slider},
+            {"crossover caption", &e.crossoverKnob.label},
         };
         for (const auto& [componentName, component] : components)
             if (name == componentName)

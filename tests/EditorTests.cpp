@@ -44,70 +44,70 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
     EXPECT_EQ (editor->getConstrainer()->getMaximumHeight(), 1100);
 
     const LayoutCase cases[] = {
-        { 1100, 640, "language", { 520, 620, 60, 17 } },
-        { 1100, 640, "bypassToggle", { 958, 26, 110, 38 } },
-        { 1100, 640, "vuArc", { 864, 28, 92, 34 } },
-        { 1100, 640, "curveLabel", { 32, 90, 52, 30 } },
-        { 1100, 640, "prevButton", { 90, 90, 28, 30 } },
-        { 1100, 640, "presetBox", { 122, 90, 200, 30 } },
-        { 1100, 640, "nextButton", { 326, 90, 28, 30 } },
-        { 1100, 640, "rateLabel", { 378, 90, 50, 30 } },
-        { 1100, 640, "rateBox", { 434, 90, 110, 30 } },
-        { 1100, 640, "curveEditor", { 32, 128, 536, 476 } },
-        { 1100, 640, "depth", { 619, 108, 70, 88 } },
-        { 1100, 640, "depth caption", { 598, 92, 113, 16 } },
-        { 1100, 640, "mix", { 736, 108, 70, 88 } },
-        { 1100, 640, "smooth", { 853, 108, 70, 88 } },
-        { 1100, 640, "nudge", { 619, 216, 70, 88 } },
-        { 1100, 640, "nudge caption", { 598, 200, 113, 16 } },
-        { 1100, 640, "spread", { 736, 216, 70, 88 } },
-        { 1100, 640, "bpm", { 853, 216, 70, 88 } },
-        { 1100, 640, "triggerCaption", { 596, 334, 352, 16 } },
-        { 1100, 640, "SYNC", { 596, 350, 104, 30 } },
-        { 1100, 640, "MIDI", { 596, 384, 104, 30 } },
-        { 1100, 640, "AUDIO", { 596, 418, 104, 30 } },
-        { 1100, 640, "midiNote", { 738, 368, 60, 78 } },
-        { 1100, 640, "midiNote caption", { 710, 352, 116, 16 } },
-        { 1100, 640, "threshold", { 858, 368, 60, 78 } },
-        { 1100, 640, "threshold caption", { 830, 352, 116, 16 } },
-        { 1100, 640, "modeHintLabel", { 598, 452, 348, 26 } },
-        { 1100, 640, "bandCaption", { 596, 486, 352, 16 } },
-        { 1100, 640, "FULL", { 596, 502, 104, 30 } },
-        { 1100, 640, "LOW", { 596, 536, 104, 30 } },
-        { 1100, 640, "HIGH", { 596, 570, 104, 30 } },
-        { 1100, 640, "crossover", { 738, 520, 60, 78 } },
-        { 1100, 640, "crossover caption", { 710, 504, 116, 16 } },
-        { 1100, 640, "outputCaption", { 976, 584, 92, 20 } },
-        { 1100, 640, "ladderMeter", { 976, 90, 16, 494 } },
-        { 1100, 640, "outputTrimSlider", { 992, 90, 76, 494 } },
-        { 1100, 640, "headerPanel", { 22, 18, 1056, 54 } },
-        { 1100, 640, "curvePanel", { 22, 80, 556, 534 } },
-        { 1100, 640, "knobPanel", { 586, 80, 372, 236 } },
-        { 1100, 640, "modePanel", { 586, 324, 372, 290 } },
-        { 1100, 640, "outputPanel", { 966, 80, 112, 534 } },
-        { 1100, 640, "titleArea", { 32, 26, 820, 38 } },
+        {1100, 640, "language", {520, 620, 60, 17}},
+        {1100, 640, "bypassToggle", {958, 26, 110, 38}},
+        {1100, 640, "vuArc", {864, 28, 92, 34}},
+        {1100, 640, "curveLabel", {32, 90, 52, 30}},
+        {1100, 640, "prevButton", {90, 90, 28, 30}},
+        {1100, 640, "presetBox", {122, 90, 200, 30}},
+        {1100, 640, "nextButton", {326, 90, 28, 30}},
+        {1100, 640, "rateLabel", {378, 90, 50, 30}},
+        {1100, 640, "rateBox", {434, 90, 110, 30}},
+        {1100, 640, "curveEditor", {32, 128, 536, 476}},
+        {1100, 640, "depth", {619, 108, 70, 88}},
+        {1100, 640, "depth caption", {598, 92, 113, 16}},
+        {1100, 640, "mix", {736, 108, 70, 88}},
+        {1100, 640, "smooth", {853, 108, 70, 88}},
+        {1100, 640, "nudge", {619, 216, 70, 88}},
+        {1100, 640, "nudge caption", {598, 200, 113, 16}},
+        {1100, 640, "spread", {736, 216, 70, 88}},
+        {1100, 640, "bpm", {853, 216, 70, 88}},
+        {1100, 640, "triggerCaption", {596, 334, 352, 16}},
+        {1100, 640, "SYNC", {596, 350, 104, 30}},
+        {1100, 640, "MIDI", {596, 384, 104, 30}},
+        {1100, 640, "AUDIO", {596, 418, 104, 30}},
+        {1100, 640, "midiNote", {738, 368, 60, 78}},
+        {1100, 640, "midiNote caption", {710, 352, 116, 16}},
+        {1100, 640, "threshold", {858, 368, 60, 78}},
+        {1100, 640, "threshold caption", {830, 352, 116, 16}},
+        {1100, 640, "modeHintLabel", {598, 452, 348, 26}},
+        {1100, 640, "bandCaption", {596, 486, 352, 16}},
+        {1100, 640, "FULL", {596, 502, 104, 30}},
+        {1100, 640, "LOW", {596, 536, 104, 30}},
+        {1100, 640, "HIGH", {596, 570, 104, 30}},
+        {1100, 640, "crossover", {738, 520, 60, 78}},
+        {1100, 640, "crossover caption", {710, 504, 116, 16}},
+        {1100, 640, "outputCaption", {976, 584, 92, 20}},
+        {1100, 640, "ladderMeter", {976, 90, 16, 494}},
+        {1100, 640, "outputTrimSlider", {992, 90, 76, 494}},
+        {1100, 640, "headerPanel", {22, 18, 1056, 54}},
+        {1100, 640, "curvePanel", {22, 80, 556, 534}},
+        {1100, 640, "knobPanel", {586, 80, 372, 236}},
+        {1100, 640, "modePanel", {586, 324, 372, 290}},
+        {1100, 640, "outputPanel", {966, 80, 112, 534}},
+        {1100, 640, "titleArea", {32, 26, 820, 38}},
 
         // The middle column keeps its controls and moves right; the curve editor and output grow.
-        { 1800, 1100, "curveEditor", { 32, 128, 1236, 936 } },
-        { 1800, 1100, "depth", { 1319, 108, 70, 88 } },
-        { 1800, 1100, "SYNC", { 1296, 350, 104, 30 } },
-        { 1800, 1100, "HIGH", { 1296, 570, 104, 30 } },
-        { 1800, 1100, "crossover", { 1438, 520, 60, 78 } },
-        { 1800, 1100, "ladderMeter", { 1676, 90, 16, 954 } },
-        { 1800, 1100, "outputTrimSlider", { 1692, 90, 76, 954 } },
-        { 1800, 1100, "modePanel", { 1286, 324, 372, 750 } },
-        { 1800, 1100, "language", { 870, 1080, 60, 17 } },
+        {1800, 1100, "curveEditor", {32, 128, 1236, 936}},
+        {1800, 1100, "depth", {1319, 108, 70, 88}},
+        {1800, 1100, "SYNC", {1296, 350, 104, 30}},
+        {1800, 1100, "HIGH", {1296, 570, 104, 30}},
+        {1800, 1100, "crossover", {1438, 520, 60, 78}},
+        {1800, 1100, "ladderMeter", {1676, 90, 16, 954}},
+        {1800, 1100, "outputTrimSlider", {1692, 90, 76, 954}},
+        {1800, 1100, "modePanel", {1286, 324, 372, 750}},
+        {1800, 1100, "language", {870, 1080, 60, 17}},
 
         // Narrower than 1076 the rate box gives way, down to nothing at the minimum width.
-        { 1000, 640, "rateBox", { 434, 90, 34, 30 } },
-        { 960, 600, "rateBox", { 428, 90, 0, 30 } },
+        {1000, 640, "rateBox", {434, 90, 34, 30}},
+        {960, 600, "rateBox", {428, 90, 0, 30}},
 
         // At the minimum height the band row is squeezed and the crossover knob hits its minimum.
-        { 960, 600, "FULL", { 456, 502, 104, 18 } },
-        { 960, 600, "LOW", { 456, 524, 104, 18 } },
-        { 960, 600, "HIGH", { 456, 546, 104, 18 } },
-        { 960, 600, "crossover", { 600, 512, 56, 58 } },
-        { 960, 600, "crossover caption", { 570, 496, 116, 16 } },
+        {960, 600, "FULL", {456, 502, 104, 18}},
+        {960, 600, "LOW", {456, 524, 104, 18}},
+        {960, 600, "HIGH", {456, 546, 104, 18}},
+        {960, 600, "crossover", {600, 512, 56, 58}},
+        {960, 600, "crossover caption", {570, 496, 116, 16}},
     };
 
     for (const auto& c : cases)
@@ -157,7 +157,7 @@ TEST_F (EditorTest, PaintDrawsTheBackdropOfTheCurrentSize)
     };
 
     // Painted twice per size: the second paint must not show a backdrop of another size.
-    for (const auto& size : { juce::Point<int> (1100, 640), juce::Point<int> (1300, 700), juce::Point<int> (1300, 700), juce::Point<int> (960, 600) })
+    for (const auto& size : {juce::Point<int> (1100, 640), juce::Point<int> (1300, 700), juce::Point<int> (1300, 700), juce::Point<int> (960, 600)})
     {
         editor->setSize (size.x, size.y);
         EXPECT_EQ (countDifferences (paintOwn(), access->directBackdrop()), 0) << size.x << " x " << size.y;
@@ -211,17 +211,17 @@ TEST_F (EditorTest, PreviousAndNextStepThroughTheFactoryCurves)
     {
         int start, delta, expected;
     } cases[] = {
-        { customPresetIndex, 1, 0 },
-        { customPresetIndex, -1, 9 },
-        { 0, -1, 9 },
-        { 0, 1, 1 },
-        { 9, 1, 0 },
-        { 9, -1, 8 },
+        {customPresetIndex, 1, 0},
+        {customPresetIndex, -1, 9},
+        {0, -1, 9},
+        {0, 1, 1},
+        {9, 1, 0},
+        {9, -1, 8},
         // Only a foreign state holds these; they step like Custom and must not overflow.
-        { intMax, 1, 0 },
-        { intMax, -1, 9 },
-        { intMin, 1, 0 },
-        { intMin, -1, 9 },
+        {intMax, 1, 0},
+        {intMax, -1, 9},
+        {intMin, 1, 0},
+        {intMin, -1, 9},
     };
 
     openEditor();
@@ -249,12 +249,12 @@ TEST_F (EditorTest, PresetBoxShowsAnyRestoredIndex)
         int presetIndex;
         const char* text;
     } cases[] = {
-        { -1, "Custom" },
-        { -7, "Custom" },
-        { 9, nullptr },
-        { 10, "" },
-        { std::numeric_limits<int>::max(), "" },
-        { std::numeric_limits<int>::min(), "Custom" },
+        {-1, "Custom"},
+        {-7, "Custom"},
+        {9, nullptr},
+        {10, ""},
+        {std::numeric_limits<int>::max(), ""},
+        {std::numeric_limits<int>::min(), "Custom"},
     };
 
     openEditor();
@@ -323,7 +323,7 @@ TEST_F (EditorTest, ModeControlsFollowTriggerAndBand)
             {
                 VelmoDunmoEditorTestAccess::Knob& knob;
                 bool active;
-            } knobs[] = { { access->midiNote(), trigger == 1 }, { access->threshold(), trigger == 2 }, { access->crossover(), band != 0 } };
+            } knobs[] = {{access->midiNote(), trigger == 1}, {access->threshold(), trigger == 2}, {access->crossover(), band != 0}};
             for (const auto& k : knobs)
             {
                 EXPECT_EQ (k.knob.slider.isEnabled(), k.active) << k.knob.label.getText();
@@ -387,7 +387,7 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
     {
         const char* rate;
         int divisions;
-    } cases[] = { { "2 bars", 8 }, { "1 bar", 4 }, { "1/2T", 1 }, { "1/4", 1 }, { "1/4.", 2 }, { "1/8", 4 }, { "1/32", 4 } };
+    } cases[] = {{"2 bars", 8}, {"1 bar", 4}, {"1/2T", 1}, {"1/4", 1}, {"1/4.", 2}, {"1/8", 4}, {"1/32", 4}};
 
     openEditor();
     for (const auto& c : cases)

@@ -40,12 +40,12 @@ struct TipSample
 };
 
 const TipSample samples[] = {
-    { 0, "Language of these hover tips: English / Spanish", "Idioma de estos textos de ayuda: inglés / español" },
-    { 6, "Depth, 0 to 100 %: how far the volume dips. The dotted curve is what is really applied.",
-      "Depth, 0 a 100 %: cuánto se hunde el volumen. La curva punteada es la que realmente se aplica." },
-    { 21, "Output trim, -24 to +12 dB.", "Ganancia de salida, -24 a +12 dB." },
-    { 22, "Bypass: the audio passes through untouched (the dot goes grey).",
-      "Bypass: el audio pasa sin tocarse (el punto se pone gris)." },
+    {0, "Language of these hover tips: English / Spanish", "Idioma de estos textos de ayuda: inglés / español"},
+    {6, "Depth, 0 to 100 %: how far the volume dips. The dotted curve is what is really applied.",
+     "Depth, 0 a 100 %: cuánto se hunde el volumen. La curva punteada es la que realmente se aplica."},
+    {21, "Output trim, -24 to +12 dB.", "Ganancia de salida, -24 a +12 dB."},
+    {22, "Bypass: the audio passes through untouched (the dot goes grey).",
+     "Bypass: el audio pasa sin tocarse (el punto se pone gris)."},
 };
 } // namespace
 
@@ -101,12 +101,12 @@ TEST_F (EditorTest, SettingsFileContentPicksTheLanguage)
         const char* content;
         int language;
     } cases[] = {
-        { "tooltips=es", 1 },
-        { "theme=dark\nscale=1.25\nmore tooltips=es here\n", 1 },
-        { "Tooltips=es\n", 0 },
-        { "tooltips=ES\n", 0 },
-        { "tooltips=en\n", 0 },
-        { "", 0 },
+        {"tooltips=es", 1},
+        {"theme=dark\nscale=1.25\nmore tooltips=es here\n", 1},
+        {"Tooltips=es\n", 0},
+        {"tooltips=ES\n", 0},
+        {"tooltips=en\n", 0},
+        {"", 0},
     };
 
     for (const auto& c : cases)

@@ -35,9 +35,10 @@ void installLenientXErrorHandler()
 
 double processCpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    const auto seconds = [] (timeval t)
+    { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
@@ -51,7 +52,7 @@ public:
         const auto samples = samplePosition.load();
         const auto ppq = (double) samples / sampleRate * bpm / 60.0;
         info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeSignature (TimeSignature{4, 4});
         info.setIsPlaying (true);
         info.setTimeInSamples (samples);
         info.setTimeInSeconds ((double) samples / sampleRate);
@@ -62,7 +63,7 @@ public:
 
     static constexpr double sampleRate = 48000.0;
     static constexpr double bpm = 120.0;
-    std::atomic<juce::int64> samplePosition { 0 };
+    std::atomic<juce::int64> samplePosition{0};
 };
 
 // Feeds the plug-in a kick-like tone block by block at the pace a sound card would.
@@ -70,7 +71,9 @@ class AudioPump : public juce::Thread
 {
 public:
     AudioPump (juce::AudioPluginInstance& p, PlayingTransport& t)
-        : juce::Thread ("audio"), plugin (p), transport (t)
+        : juce::Thread ("audio")
+        , plugin (p)
+        , transport (t)
     {
     }
 
@@ -83,7 +86,7 @@ public:
         auto next = juce::Time::getMillisecondCounterHiRes();
         double phase = 0.0;
 
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             buffer.clear();
             for (int i = 0; i < blockSize; ++i)
@@ -128,7 +131,7 @@ int run (const juce::StringArray& args)
 
     const juce::File bundle (args[0]);
     const auto seconds = args.contains ("--seconds") ? args[args.indexOf ("--seconds") + 1].getDoubleValue() : 5.0;
-    const auto showEditor = ! args.contains ("--no-editor");
+    const auto showEditor = !args.contains ("--no-editor");
     const auto screenshot = args.contains ("--screenshot") ? juce::File (args[args.indexOf ("--screenshot") + 1]) : juce::File();
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -177,7 +180,7 @@ int run (const juce::StringArray& args)
     if (screenshot != juce::File())
     {
         juce::ChildProcess import;
-        if (import.start (juce::StringArray { "import", "-window", "root", screenshot.getFullPathName() }))
+        if (import.start (juce::StringArray{"import", "-window", "root", screenshot.getFullPathName()}))
         {
             // The editor keeps refreshing while the screenshot is taken.
             while (import.isRunning())

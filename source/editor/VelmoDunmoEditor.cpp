@@ -12,7 +12,7 @@
 
 namespace
 {
-const AccentColours editorAccents { juce::Colour (0xffb8ff6a), juce::Colour (0xff4fcb3a), juce::Colour (0xff93e86f) };
+const AccentColours editorAccents{juce::Colour (0xffb8ff6a), juce::Colour (0xff4fcb3a), juce::Colour (0xff93e86f)};
 
 constexpr int refreshIntervalMs = 33;
 constexpr float activeAlpha = 1.0f;
@@ -30,7 +30,7 @@ juce::Image decodeImage (const void* data, size_t size)
 
 juce::Rectangle<int> centredIn (juce::Rectangle<int> area, int width, int height)
 {
-    return { area.getX() + (area.getWidth() - width) / 2, area.getY() + (area.getHeight() - height) / 2, width, height };
+    return {area.getX() + (area.getWidth() - width) / 2, area.getY() + (area.getHeight() - height) / 2, width, height};
 }
 
 // Grid divisions of one cycle: one per beat up to eight, and quarters for cycles shorter than a beat.
@@ -78,17 +78,21 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     dogImage = decodeImage (BinaryData::dog_png, (size_t) BinaryData::dog_pngSize);
 
     curveEditor.setCurve (processorRef.getCurve());
-    curveEditor.onCurveChanged = [this] (const DunmoCurve& edited) { curveEdited (edited); };
+    curveEditor.onCurveChanged = [this] (const DunmoCurve& edited)
+    { curveEdited (edited); };
     addAndMakeVisible (curveEditor);
 
     presetBox.addItem ("Custom", customItemId);
     for (int i = 0; i < factoryCurveCount(); ++i)
         presetBox.addItem (factoryCurveName (i), i + 2);
-    presetBox.onChange = [this] { presetBoxChanged(); };
+    presetBox.onChange = [this]
+    { presetBoxChanged(); };
     addAndMakeVisible (presetBox);
 
-    prevButton.onClick = [this] { stepFactoryCurve (-1); };
-    nextButton.onClick = [this] { stepFactoryCurve (1); };
+    prevButton.onClick = [this]
+    { stepFactoryCurve (-1); };
+    nextButton.onClick = [this]
+    { stepFactoryCurve (1); };
     addAndMakeVisible (prevButton);
     addAndMakeVisible (nextButton);
 
@@ -309,7 +313,7 @@ void VelmoDunmoEditor::paint (juce::Graphics& g)
         backdropCacheScale = scale;
         juce::Graphics cacheGraphics (backdropCache);
         cacheGraphics.addTransform (juce::AffineTransform::scale (scale));
-        paintBackdrop (cacheGraphics, getWidth(), getHeight(), { headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea }, dogImage, wordmarkImage, &lookAndFeel);
+        paintBackdrop (cacheGraphics, getWidth(), getHeight(), {headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea}, dogImage, wordmarkImage, &lookAndFeel);
     }
 
     g.drawImageTransformed (backdropCache, juce::AffineTransform::scale (1.0f / scale));
@@ -361,7 +365,7 @@ void VelmoDunmoEditor::resized()
     const auto grid = knobPanel.reduced (10);
     const auto cellW = grid.getWidth() / 3;
     const auto cellH = grid.getHeight() / 2;
-    Knob* const knobs[2][3] = { { &depthKnob, &mixKnob, &smoothKnob }, { &nudgeKnob, &spreadKnob, &bpmKnob } };
+    Knob* const knobs[2][3] = {{&depthKnob, &mixKnob, &smoothKnob}, {&nudgeKnob, &spreadKnob, &bpmKnob}};
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c)
             layoutKnob (*knobs[r][c], juce::Rectangle<int> (grid.getX() + c * cellW, grid.getY() + r * cellH, cellW, cellH).reduced (2));

@@ -62,9 +62,9 @@ private:
     juce::ComboBox presetBox;
     juce::ComboBox rateBox;
     juce::Label curveLabel, rateLabel;
-    juce::TextButton prevButton { "<" }, nextButton { ">" };
-    VelmoPillButton syncButton { "SYNC" }, midiButton { "MIDI" }, audioButton { "AUDIO" };
-    VelmoPillButton fullButton { "FULL" }, lowButton { "LOW" }, highButton { "HIGH" };
+    juce::TextButton prevButton{"<"}, nextButton{">"};
+    VelmoPillButton syncButton{"SYNC"}, midiButton{"MIDI"}, audioButton{"AUDIO"};
+    VelmoPillButton fullButton{"FULL"}, lowButton{"LOW"}, highButton{"HIGH"};
     Knob depthKnob, mixKnob, smoothKnob, nudgeKnob, spreadKnob, bpmKnob, midiNoteKnob, thresholdKnob, crossoverKnob;
     juce::Label triggerCaption, bandCaption, modeHintLabel, outputCaption;
     juce::Slider outputTrimSlider;

@@ -20,7 +20,8 @@ VelmoTooltips::VelmoTooltips (juce::Component& parent)
         languageSwitch.repaint();
     }
 
-    languageSwitch.onClick = [this] { toggleLanguage(); };
+    languageSwitch.onClick = [this]
+    { toggleLanguage(); };
 
     add (languageSwitch,
          "Language of these hover tips: English / Spanish",
@@ -38,7 +39,7 @@ int VelmoTooltips::readLanguage()
 {
     const auto file = settingsFile();
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return 0;
 
     return file.loadFileAsString().contains (spanishKey) ? 1 : 0;

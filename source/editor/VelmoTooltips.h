@@ -18,13 +18,17 @@ public:
     template <typename Control>
     void add (Control& control, const juce::String& english, const juce::String& spanish)
     {
-        entries.push_back ({ [&control] (const juce::String& text) { control.setTooltip (text); },
-                             english,
-                             spanish.isEmpty() ? english : spanish });
+        entries.push_back ({[&control] (const juce::String& text)
+                            { control.setTooltip (text); },
+                            english,
+                            spanish.isEmpty() ? english : spanish});
         applyEntry (entries.back());
     }
 
-    int getLanguage() const noexcept { return language; }
+    int getLanguage() const noexcept
+    {
+        return language;
+    }
 
     static juce::File settingsFile();
     static void saveLanguage (int lang);
@@ -46,7 +50,7 @@ private:
 
 public:
     // Declared here, between the private members, because the switch is built from `language`.
-    VelmoLangSwitch languageSwitch { "language" };
+    VelmoLangSwitch languageSwitch{"language"};
 
 private:
     std::vector<TipEntry> entries;
