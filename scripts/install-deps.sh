@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth lilv-utils fonts-dejavu-core
+    xvfb xauth lilv-utils fonts-dejavu-core imagemagick
 )
 
 sudo_cmd=()

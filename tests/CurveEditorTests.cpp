@@ -400,6 +400,57 @@ TEST_F (CurveEditorTest, SettersRepaintOnlyOnRealChange)
     EXPECT_EQ (repaints ([&] { editor.setGridDivisions (1); }), 0);
 }
 
+TEST_F (CurveEditorTest, PlayheadMoveRedrawsOnlyItsStripsWithoutLeavingTraces)
+{
+    // Drawn inside a parent through a cached image, only the areas the move asked to repaint are
+    // redrawn; any part of the old line or dot outside them would stay in the picture. The framework
+    // gives a shape cut by a clip edge a coverage of 255/256 in the last column, so a difference of a
+    // level or two is no trace.
+    const auto isTrace = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) > 8 || std::abs (a.getGreen() - b.getGreen()) > 8
+            || std::abs (a.getBlue() - b.getBlue()) > 8 || std::abs (a.getAlpha() - b.getAlpha()) > 8;
+    };
+
+    juce::Component parent;
+    parent.setSize (editorWidth, editorHeight);
+    parent.addAndMakeVisible (editor);
+    editor.setBufferedToImage (true);
+
+    const auto render = [] (juce::Component& c)
+    {
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    const struct
+    {
+        float phase, gain;
+    } moves[] = { { 0.1f, 0.9f }, { 0.5003f, 0.2f }, { 0.9999f, 0.0f }, { 0.0f, 1.0f }, { 0.37f, 0.61f } };
+
+    editor.setPlayhead (moves[0].phase, moves[0].gain);
+    render (parent);
+
+    for (const auto& m : moves)
+    {
+        editor.setPlayhead (m.phase, m.gain);
+        const auto partly = render (parent);
+
+        DunmoCurveEditor fresh;
+        fresh.setBounds (editor.getBounds());
+        fresh.setPlayhead (m.phase, m.gain);
+        const auto whole = render (fresh);
+
+        int differences = 0;
+        for (int y = 0; y < editorHeight; ++y)
+            for (int x = 0; x < editorWidth; ++x)
+                differences += isTrace (partly.getPixelAt (x, y), whole.getPixelAt (x, y)) ? 1 : 0;
+        EXPECT_EQ (differences, 0) << "playhead at " << m.phase << ", " << m.gain;
+    }
+}
+
 TEST_F (CurveEditorTest, ReplacingTheCurveEndsADrag)
 {
     const std::vector<P> four { { 0, 0, 0 }, { 0.3f, 0.5f, 0 }, { 0.6f, 0.8f, 0 }, { 1, 1, 0 } };

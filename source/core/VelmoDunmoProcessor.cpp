@@ -1,6 +1,7 @@
 #include "VelmoDunmoProcessor.h"
 
 #include "../curve/DunmoState.h"
+#include "../editor/VelmoDunmoEditor.h"
 #include "ParamIDs.h"
 #include "PumpDsp.h"
 
@@ -492,7 +493,7 @@ bool VelmoDunmoProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* VelmoDunmoProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelmoDunmoEditor (*this);
 }
 
 bool VelmoDunmoProcessor::hasEditor() const { return true; }

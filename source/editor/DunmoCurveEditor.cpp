@@ -40,10 +40,21 @@ void DunmoCurveEditor::setPlayhead (float phase, float gain)
 {
     if (std::abs (phase - playheadPhase) > 0.0005f || std::abs (gain - playheadGain) > 0.0005f)
     {
+        // The playhead moves on every refresh while the transport runs: redrawing only the strips it
+        // leaves and enters keeps that refresh cheap.
+        repaint (playheadStrip());
         playheadPhase = phase;
         playheadGain = gain;
-        repaint();
+        repaint (playheadStrip());
     }
+}
+
+juce::Rectangle<int> DunmoCurveEditor::playheadStrip() const
+{
+    // Wide enough for the 10 px dot and its anti-aliased rim around the line.
+    const auto x = plotLeft + plotArea().getWidth() * playheadPhase;
+    const auto left = (int) std::floor (x - 7.0f);
+    return { left, 0, (int) std::ceil (x + 7.0f) - left, getHeight() };
 }
 
 void DunmoCurveEditor::setDepth (float newDepth)

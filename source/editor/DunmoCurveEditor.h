@@ -44,6 +44,7 @@ public:
 
 private:
     juce::Rectangle<float> plotArea() const;
+    juce::Rectangle<int> playheadStrip() const;
     juce::Point<float> toScreen (float phase, float value) const;
     float phaseAtX (float x) const;
     float valueAtY (float y) const;

@@ -1,0 +1,475 @@
+#include "VelmoDunmoEditor.h"
+
+#include "core/ParamIDs.h"
+#include "curve/FactoryCurves.h"
+#include "look/Palette.h"
+#include "look/VelmoBackdrop.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const AccentColours editorAccents{juce::Colour (0xffb8ff6a), juce::Colour (0xff4fcb3a), juce::Colour (0xff93e86f)};
+
+constexpr int refreshIntervalMs = 33;
+constexpr float activeAlpha = 1.0f;
+constexpr float inactiveAlpha = 0.4f;
+
+juce::String es (const char* utf8)
+{
+    return juce::String::fromUTF8 (utf8);
+}
+
+juce::Image decodeImage (const void* data, size_t size)
+{
+    return juce::ImageFileFormat::loadFrom (data, size);
+}
+
+juce::Rectangle<int> centredIn (juce::Rectangle<int> area, int width, int height)
+{
+    return {area.getX() + (area.getWidth() - width) / 2, area.getY() + (area.getHeight() - height) / 2, width, height};
+}
+
+// Grid divisions of one cycle: one per beat up to eight, and quarters for cycles shorter than a beat.
+int gridDivisionsForRate (int rate)
+{
+    const auto beats = rateDivisionBeats (rate);
+    return beats >= 1.0 ? (int) std::lround (juce::jmin (beats, 8.0)) : 4;
+}
+
+// Box item id of a preset index; a foreign state can hold any int, and the id must not overflow.
+int presetItemId (int presetIndex)
+{
+    if (presetIndex < 0)
+        return customItemId;
+
+    return (int) juce::jmin ((juce::int64) presetIndex + 2, (juce::int64) std::numeric_limits<int>::max());
+}
+
+juce::String modeHint (int trigger)
+{
+    if (trigger == 0)
+        return "SYNC: la curva sigue el tempo y la posicion del DAW.";
+    if (trigger == 1)
+        return "MIDI: cada nota dispara la curva una vez. Mandale las notas del kick.";
+    return "AUDIO: detecta el kick en el sidechain del plugin (o en la entrada si no esta activo).";
+}
+
+void setKnobActive (juce::Slider& slider, juce::Label& label, bool active)
+{
+    slider.setEnabled (active);
+    slider.setAlpha (active ? activeAlpha : inactiveAlpha);
+    label.setAlpha (active ? activeAlpha : inactiveAlpha);
+}
+} // namespace
+
+VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
+    : juce::AudioProcessorEditor (p)
+    , processorRef (p)
+    , lookAndFeel (editorAccents)
+    , tooltips (*this)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    wordmarkImage = decodeImage (BinaryData::wordmark_png, (size_t) BinaryData::wordmark_pngSize);
+    dogImage = decodeImage (BinaryData::dog_png, (size_t) BinaryData::dog_pngSize);
+
+    curveEditor.setCurve (processorRef.getCurve());
+    curveEditor.onCurveChanged = [this] (const DunmoCurve& edited)
+    { curveEdited (edited); };
+    addAndMakeVisible (curveEditor);
+
+    presetBox.addItem ("Custom", customItemId);
+    for (int i = 0; i < factoryCurveCount(); ++i)
+        presetBox.addItem (factoryCurveName (i), i + 2);
+    presetBox.onChange = [this]
+    { presetBoxChanged(); };
+    addAndMakeVisible (presetBox);
+
+    prevButton.onClick = [this]
+    { stepFactoryCurve (-1); };
+    nextButton.onClick = [this]
+    { stepFactoryCurve (1); };
+    addAndMakeVisible (prevButton);
+    addAndMakeVisible (nextButton);
+
+    setupCaption (curveLabel, "CURVA", juce::Justification::centredRight, Palette::muted);
+    setupCaption (rateLabel, "RATE", juce::Justification::centredRight, Palette::muted);
+
+    for (int row = 0; row < rateDivisionCount(); ++row)
+        rateBox.addItem (rateDivisionLabel (row), row + 1);
+    addAndMakeVisible (rateBox);
+    if (processorRef.parameters.getParameter (ParamIDs::rate) != nullptr)
+        rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processorRef.parameters, ParamIDs::rate, rateBox);
+
+    bindChoiceButton (syncButton, ParamIDs::trigger, 0.0f);
+    bindChoiceButton (midiButton, ParamIDs::trigger, 1.0f);
+    bindChoiceButton (audioButton, ParamIDs::trigger, 2.0f);
+    bindChoiceButton (fullButton, ParamIDs::band, 0.0f);
+    bindChoiceButton (lowButton, ParamIDs::band, 1.0f);
+    bindChoiceButton (highButton, ParamIDs::band, 2.0f);
+
+    setupKnob (depthKnob, ParamIDs::depth, "DEPTH");
+    setupKnob (mixKnob, ParamIDs::mix, "MIX");
+    setupKnob (smoothKnob, ParamIDs::smooth, "SMOOTH");
+    setupKnob (nudgeKnob, ParamIDs::nudge, "NUDGE");
+    setupKnob (spreadKnob, ParamIDs::spread, "ST SPREAD");
+    setupKnob (bpmKnob, ParamIDs::bpm, "TEMPO (sin host)");
+    setupKnob (midiNoteKnob, ParamIDs::midiNote, "NOTA MIDI");
+    setupKnob (thresholdKnob, ParamIDs::threshold, "UMBRAL AUDIO");
+    setupKnob (crossoverKnob, ParamIDs::crossover, "CROSSOVER");
+
+    setupCaption (triggerCaption, "[ DISPARO ]", juce::Justification::centredLeft, Palette::text);
+    setupCaption (bandCaption, "[ BANDA QUE BOMBEA ]", juce::Justification::centredLeft, Palette::text);
+    setupCaption (modeHintLabel, {}, juce::Justification::topLeft, Palette::muted);
+
+    outputTrimSlider.setSliderStyle (juce::Slider::LinearVertical);
+    outputTrimSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 56, 18);
+    addAndMakeVisible (outputTrimSlider);
+
+    setupCaption (outputCaption, "[ OUTPUT ]", juce::Justification::centred, Palette::text);
+    addAndMakeVisible (ladderMeter);
+    addAndMakeVisible (vuArc);
+    addAndMakeVisible (bypassToggle);
+
+    if (processorRef.parameters.getParameter (ParamIDs::outputTrim) != nullptr)
+        outputTrimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, ParamIDs::outputTrim, outputTrimSlider);
+    if (processorRef.parameters.getParameter (ParamIDs::bypass) != nullptr)
+        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, ParamIDs::bypass, bypassToggle);
+
+    addAndMakeVisible (tooltips.languageSwitch);
+
+    tooltips.add (curveEditor,
+                  "Pumping curve. Drag a point to move it, drag the diamond of a segment to bend it, double-click an empty spot to add a point, double-click (or right-click) a point to delete it. Hold Shift to snap to the grid.",
+                  es ("Curva de bombeo. Arrastrá un punto para moverlo, arrastrá el rombo de un tramo para curvarlo, doble click en un lugar vacío agrega un punto, doble click (o click derecho) sobre un punto lo borra. Con Shift se pega a la grilla."));
+    tooltips.add (presetBox,
+                  "Factory curves: Classic Pump, Hard Pump, Soft Pump, Tight Kick, and more. Editing the curve switches this to Custom.",
+                  es ("Curvas de fábrica: Classic Pump, Hard Pump, Soft Pump, Tight Kick y más. Si editás la curva pasa a Custom."));
+    tooltips.add (prevButton,
+                  "Previous preset.",
+                  es ("Preset anterior."));
+    tooltips.add (nextButton,
+                  "Next preset.",
+                  es ("Preset siguiente."));
+    tooltips.add (rateBox,
+                  "How long one cycle of the curve lasts, in musical time (1/4 = one beat, 1 bar, triplets, dotted...).",
+                  es ("Cuánto dura un ciclo de la curva, en tiempo musical (1/4 = un beat, 1 compás, tresillos, con puntillo...)."));
+    tooltips.add (depthKnob.slider,
+                  "Depth, 0 to 100 %: how far the volume dips. The dotted curve is what is really applied.",
+                  es ("Depth, 0 a 100 %: cuánto se hunde el volumen. La curva punteada es la que realmente se aplica."));
+    tooltips.add (mixKnob.slider,
+                  "Mix, 0 to 100 %: dry / wet.",
+                  es ("Mix, 0 a 100 %: dry / wet."));
+    tooltips.add (smoothKnob.slider,
+                  "Smooth, 0 to 50 ms: softens the gain changes so an abrupt curve doesn't click.",
+                  es ("Smooth, 0 a 50 ms: suaviza los cambios de ganancia para que una curva brusca no haga click."));
+    tooltips.add (nudgeKnob.slider,
+                  "Nudge, +/-50 ms: moves the curve earlier or later so the dip lands right on the kick. In MIDI and Audio modes only positive values apply.",
+                  es ("Nudge, +/-50 ms: adelanta o atrasa la curva para que el hueco caiga justo con el bombo. En MIDI y Audio solo aplican valores positivos."));
+    tooltips.add (spreadKnob.slider,
+                  "Stereo spread: offsets the right channel against the left by up to half a cycle (ping-pong pumping). Sync mode only.",
+                  es ("Stereo spread: desfasa el canal derecho del izquierdo hasta medio ciclo (bombeo ping-pong). Solo en modo Sync."));
+    tooltips.add (bpmKnob.slider,
+                  "Tempo used when there is no host (standalone). With a host the DAW tempo wins.",
+                  es ("Tempo que se usa cuando no hay host (standalone). Con host manda el tempo del DAW."));
+    tooltips.add (syncButton,
+                  "Sync: the curve follows the DAW tempo and position, anchored to the bar.",
+                  es ("Sync: la curva sigue el tempo y la posición del DAW, anclada al compás."));
+    tooltips.add (midiButton,
+                  "MIDI: every incoming note fires the curve once. Send it the kick's notes.",
+                  es ("MIDI: cada nota que llega dispara la curva una vez. Mandale las notas del bombo."));
+    tooltips.add (audioButton,
+                  "Audio: detects the kick in the plugin's sidechain (or in its input if the sidechain is off) and fires the curve on every hit.",
+                  es ("Audio: detecta el bombo en el sidechain del plugin (o en su entrada si el sidechain no está activo) y dispara la curva con cada golpe."));
+    tooltips.add (midiNoteKnob.slider,
+                  "MIDI note that fires the curve (or Any). MIDI mode only.",
+                  es ("Nota MIDI que dispara la curva (o Any). Solo en modo MIDI."));
+    tooltips.add (thresholdKnob.slider,
+                  "Audio threshold: the level the kick has to cross to fire the curve. Audio mode only.",
+                  es ("Umbral de audio: el nivel que tiene que cruzar el bombo para disparar la curva. Solo en modo Audio."));
+    tooltips.add (fullButton,
+                  "Full: the dip affects the whole signal.",
+                  es ("Full: el hueco afecta a toda la señal."));
+    tooltips.add (lowButton,
+                  "Low: only the lows (below the crossover) dip, so the bass breathes and its highs don't.",
+                  es ("Low: solo bajan los graves (debajo del crossover), así el bajo respira y sus agudos no."));
+    tooltips.add (highButton,
+                  "High: only the highs (above the crossover) dip.",
+                  es ("High: solo bajan los agudos (arriba del crossover)."));
+    tooltips.add (crossoverKnob.slider,
+                  "Crossover frequency, 40 to 400 Hz: the split between lows and highs for the Low / High bands.",
+                  es ("Frecuencia de crossover, 40 a 400 Hz: el corte entre graves y agudos para las bandas Low / High."));
+    tooltips.add (outputTrimSlider,
+                  "Output trim, -24 to +12 dB.",
+                  es ("Ganancia de salida, -24 a +12 dB."));
+    tooltips.add (bypassToggle,
+                  "Bypass: the audio passes through untouched (the dot goes grey).",
+                  es ("Bypass: el audio pasa sin tocarse (el punto se pone gris)."));
+    setSize (1100, 640);
+    setResizable (true, true);
+    setResizeLimits (960, 600, 1800, 1100);
+
+    startTimer (refreshIntervalMs);
+}
+
+VelmoDunmoEditor::~VelmoDunmoEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VelmoDunmoEditor::setupCaption (juce::Label& label, const juce::String& text, juce::Justification justification, juce::Colour colour)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (justification);
+    label.setColour (juce::Label::textColourId, colour);
+    addAndMakeVisible (label);
+}
+
+void VelmoDunmoEditor::setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption)
+{
+    knob.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 16);
+    addAndMakeVisible (knob.slider);
+
+    setupCaption (knob.label, caption, juce::Justification::centred, Palette::muted);
+
+    if (processorRef.parameters.getParameter (parameterId) != nullptr)
+        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, knob.slider);
+}
+
+void VelmoDunmoEditor::bindChoiceButton (VelmoPillButton& button, const juce::String& parameterId, float choiceIndex)
+{
+    // The on state comes only from the timer, so each group of three follows its parameter like
+    // radio buttons.
+    button.setClickingTogglesState (false);
+    button.onClick = [this, parameterId, choiceIndex]
+    {
+        if (auto* parameter = processorRef.parameters.getParameter (parameterId))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (choiceIndex));
+    };
+    addAndMakeVisible (button);
+}
+
+//==============================================================================
+void VelmoDunmoEditor::curveEdited (const DunmoCurve& edited)
+{
+    processorRef.setCurve (edited, customPresetIndex);
+    // Already shown: the timer must not pull this curve back into the curve editor.
+    lastCurveVersion = processorRef.getCurveVersion();
+    showPresetInBox (customPresetIndex);
+}
+
+void VelmoDunmoEditor::presetBoxChanged()
+{
+    if (suppressPresetBoxChange)
+        return;
+
+    const auto id = presetBox.getSelectedId();
+    if (id >= 2)
+        loadFactoryCurve (id - 2);
+}
+
+void VelmoDunmoEditor::stepFactoryCurve (int delta)
+{
+    // Anything but a factory index steps as Custom: a foreign state may hold any int.
+    const auto current = processorRef.presetIndex.load();
+    loadFactoryCurve (delta > 0 ? nextFactoryCurveIndex (current) : previousFactoryCurveIndex (current));
+}
+
+void VelmoDunmoEditor::loadFactoryCurve (int index)
+{
+    const auto factory = DunmoCurve::fromFactory (index);
+    processorRef.setCurve (factory, index);
+    curveEditor.setCurve (factory);
+    lastCurveVersion = processorRef.getCurveVersion();
+    showPresetInBox (index);
+    lastPresetIndex = index;
+}
+
+void VelmoDunmoEditor::showPresetInBox (int index)
+{
+    const juce::ScopedValueSetter<bool> suppress (suppressPresetBoxChange, true);
+    presetBox.setSelectedId (presetItemId (index), juce::dontSendNotification);
+}
+
+//==============================================================================
+void VelmoDunmoEditor::paint (juce::Graphics& g)
+{
+    // The backdrop changes only with the size, yet the framework redraws it behind every child that
+    // repaints, and the curve editor and the meters repaint on every tick. Its gradients drawn that
+    // often cost more than the rest of the refresh, so it is drawn once per size and scale and blitted.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+    if (backdropCache.getWidth() != width || backdropCache.getHeight() != height || backdropCacheScale != scale)
+    {
+        backdropCache = juce::Image (juce::Image::ARGB, width, height, true);
+        backdropCacheScale = scale;
+        juce::Graphics cacheGraphics (backdropCache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintBackdrop (cacheGraphics, getWidth(), getHeight(), {headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea}, dogImage, wordmarkImage, &lookAndFeel);
+    }
+
+    g.drawImageTransformed (backdropCache, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void VelmoDunmoEditor::resized()
+{
+    backdropCache = {};
+
+    constexpr int footerHeight = 22;
+    tooltips.languageSwitch.setBounds (centredIn (getLocalBounds().removeFromBottom (footerHeight), 60, 17));
+
+    auto area = getLocalBounds().reduced (22, 18);
+    area.removeFromBottom (8);
+    headerPanel = area.removeFromTop (54);
+    area.removeFromTop (8);
+
+    auto header = headerPanel.reduced (10, 8);
+    bypassToggle.setBounds (header.removeFromRight (110));
+    vuArc.setBounds (header.removeFromRight (96).reduced (2));
+    header.removeFromRight (10);
+    titleArea = header;
+
+    outputPanel = area.removeFromRight (112);
+    area.removeFromRight (8);
+    auto middle = area.removeFromRight (372);
+    area.removeFromRight (8);
+    curvePanel = area;
+    knobPanel = middle.removeFromTop (236);
+    middle.removeFromTop (8);
+    modePanel = middle;
+
+    auto curveArea = curvePanel.reduced (10);
+    auto row = curveArea.removeFromTop (30);
+    curveLabel.setBounds (row.removeFromLeft (52));
+    row.removeFromLeft (6);
+    prevButton.setBounds (row.removeFromLeft (28));
+    row.removeFromLeft (4);
+    presetBox.setBounds (row.removeFromLeft (200));
+    row.removeFromLeft (4);
+    nextButton.setBounds (row.removeFromLeft (28));
+    row.removeFromLeft (24);
+    rateLabel.setBounds (row.removeFromLeft (50));
+    row.removeFromLeft (6);
+    rateBox.setBounds (row.removeFromLeft (110));
+    curveArea.removeFromTop (8);
+    curveEditor.setBounds (curveArea);
+
+    const auto grid = knobPanel.reduced (10);
+    const auto cellW = grid.getWidth() / 3;
+    const auto cellH = grid.getHeight() / 2;
+    Knob* const knobs[2][3] = {{&depthKnob, &mixKnob, &smoothKnob}, {&nudgeKnob, &spreadKnob, &bpmKnob}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            layoutKnob (*knobs[r][c], juce::Rectangle<int> (grid.getX() + c * cellW, grid.getY() + r * cellH, cellW, cellH).reduced (2));
+
+    auto mode = modePanel.reduced (10);
+    triggerCaption.setBounds (mode.removeFromTop (16));
+    auto triggerRow = mode.removeFromTop (98);
+    layoutButtonColumn (triggerRow.removeFromLeft (104), syncButton, midiButton, audioButton);
+    triggerRow.removeFromLeft (8);
+    layoutKnob (midiNoteKnob, triggerRow.removeFromLeft (triggerRow.getWidth() / 2).reduced (2));
+    layoutKnob (thresholdKnob, triggerRow.reduced (2));
+    modeHintLabel.setBounds (mode.removeFromTop (34).reduced (2, 4));
+    mode.removeFromTop (4);
+    bandCaption.setBounds (mode.removeFromTop (16));
+    auto bandRow = mode.removeFromTop (98);
+    layoutButtonColumn (bandRow.removeFromLeft (104), fullButton, lowButton, highButton);
+    bandRow.removeFromLeft (8);
+    layoutKnob (crossoverKnob, bandRow.removeFromLeft (bandRow.getWidth() / 2).reduced (2));
+
+    auto output = outputPanel.reduced (10);
+    outputCaption.setBounds (output.removeFromBottom (20));
+    ladderMeter.setBounds (output.removeFromLeft (16));
+    outputTrimSlider.setBounds (output);
+}
+
+void VelmoDunmoEditor::layoutKnob (Knob& knob, juce::Rectangle<int> cell)
+{
+    const auto labelH = juce::jmin (cell.getHeight(), 16);
+    const auto rest = cell.getHeight() - labelH;
+    const auto diameter = juce::jmax (juce::jmin (rest - 18, cell.getWidth()), 40);
+    const auto textW = juce::jmax (diameter, 56);
+
+    knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textW, 16);
+    const juce::Rectangle<int> sliderBounds (cell.getX() + (cell.getWidth() - textW) / 2,
+                                             cell.getY() + labelH + (rest - (diameter + 18)) / 2,
+                                             textW,
+                                             diameter + 18);
+    knob.slider.setBounds (sliderBounds);
+    // The caption sits right on top of the knob rather than at the top of its cell.
+    knob.label.setBounds (cell.getX(), sliderBounds.getY() - 16, cell.getWidth(), 16);
+}
+
+void VelmoDunmoEditor::layoutButtonColumn (juce::Rectangle<int> r, juce::Component& a, juce::Component& b, juce::Component& c)
+{
+    const auto each = (r.getHeight() - 8) / 3;
+    a.setBounds (r.removeFromTop (each));
+    r.removeFromTop (4);
+    b.setBounds (r.removeFromTop (each));
+    r.removeFromTop (4);
+    c.setBounds (r.removeFromTop (each));
+}
+
+//==============================================================================
+void VelmoDunmoEditor::timerCallback()
+{
+    // A curve or preset set by the host (a restored state) or before the editor opened arrives here;
+    // the editor's own edits already moved lastCurveVersion and are not pulled back.
+    if (processorRef.getCurveVersion() != lastCurveVersion)
+    {
+        curveEditor.setCurve (processorRef.getCurve());
+        lastCurveVersion = processorRef.getCurveVersion();
+        const auto preset = processorRef.presetIndex.load();
+        showPresetInBox (preset);
+        lastPresetIndex = preset;
+    }
+    else if (const auto preset = processorRef.presetIndex.load(); preset != lastPresetIndex)
+    {
+        lastPresetIndex = preset;
+        showPresetInBox (preset);
+    }
+
+    auto& params = processorRef.parameters;
+    const auto trigger = (int) params.getRawParameterValue (ParamIDs::trigger)->load();
+    const auto band = (int) params.getRawParameterValue (ParamIDs::band)->load();
+    const auto rate = (int) params.getRawParameterValue (ParamIDs::rate)->load();
+
+    curveEditor.setPlayhead (processorRef.currentPhase.load(), processorRef.currentGain.load());
+    curveEditor.setDepth (params.getRawParameterValue (ParamIDs::depth)->load() * 0.01f);
+    curveEditor.setGridDivisions (gridDivisionsForRate (rate));
+
+    syncButton.setToggleState (trigger == 0, juce::dontSendNotification);
+    midiButton.setToggleState (trigger == 1, juce::dontSendNotification);
+    audioButton.setToggleState (trigger == 2, juce::dontSendNotification);
+    fullButton.setToggleState (band == 0, juce::dontSendNotification);
+    lowButton.setToggleState (band == 1, juce::dontSendNotification);
+    highButton.setToggleState (band == 2, juce::dontSendNotification);
+
+    setKnobActive (midiNoteKnob.slider, midiNoteKnob.label, trigger == 1);
+    setKnobActive (thresholdKnob.slider, thresholdKnob.label, trigger == 2);
+    setKnobActive (crossoverKnob.slider, crossoverKnob.label, band != 0);
+
+    // With the host's transport running the host's tempo wins; the knob stays draggable for later.
+    const auto hostPlaying = processorRef.hostPlaying.load();
+    bpmKnob.slider.setAlpha (hostPlaying ? inactiveAlpha : activeAlpha);
+    bpmKnob.label.setAlpha (hostPlaying ? inactiveAlpha : activeAlpha);
+    bpmKnob.label.setText (hostPlaying ? "TEMPO (del host)" : "TEMPO (sin host)", juce::dontSendNotification);
+
+    modeHintLabel.setText (modeHint (trigger), juce::dontSendNotification);
+
+    const auto level = processorRef.outputLevelDb.load();
+    ladderMeter.levelDb = level;
+    ladderMeter.repaint();
+    vuArc.levelDb = level;
+    vuArc.repaint();
+    // Repainting the toggle is what moves the pulse of the bypass lamp.
+    bypassToggle.repaint();
+}

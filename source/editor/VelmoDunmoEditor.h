@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/VelmoDunmoProcessor.h"
+#include "editor/DunmoCurveEditor.h"
+#include "editor/VelmoTooltips.h"
+#include "look/VelmoLadderMeter.h"
+#include "look/VelmoLookAndFeel.h"
+#include "look/VelmoPillButton.h"
+#include "look/VelmoVuArc.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The plug-in window: every control bound to its parameter or to the processor's curve, laid out in
+// five panels, refreshed from the processor every 33 ms.
+class VelmoDunmoEditor : public juce::AudioProcessorEditor,
+                         public juce::Timer
+{
+public:
+    explicit VelmoDunmoEditor (VelmoDunmoProcessor&);
+    ~VelmoDunmoEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    friend class VelmoDunmoEditorTestAccess;
+
+    struct Knob
+    {
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption);
+    void bindChoiceButton (VelmoPillButton& button, const juce::String& parameterId, float choiceIndex);
+    void loadFactoryCurve (int index);
+    void stepFactoryCurve (int delta);
+    void curveEdited (const DunmoCurve& edited);
+    void presetBoxChanged();
+    void showPresetInBox (int index);
+    void setupCaption (juce::Label& label, const juce::String& text, juce::Justification justification, juce::Colour colour);
+
+    static void layoutKnob (Knob& knob, juce::Rectangle<int> cell);
+    static void layoutButtonColumn (juce::Rectangle<int> r, juce::Component& a, juce::Component& b, juce::Component& c);
+
+    // Declaration order decides destruction: the look-and-feel outlives every control, each
+    // attachment dies before the control it drives, and the tooltips (which point at the controls)
+    // die first.
+    VelmoDunmoProcessor& processorRef;
+    VelmoLookAndFeel lookAndFeel;
+    juce::Image wordmarkImage;
+    juce::Image dogImage;
+    juce::Rectangle<int> headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea;
+    juce::Image backdropCache;
+    float backdropCacheScale = 1.0f;
+
+    DunmoCurveEditor curveEditor;
+    juce::ComboBox presetBox;
+    juce::ComboBox rateBox;
+    juce::Label curveLabel, rateLabel;
+    juce::TextButton prevButton{"<"}, nextButton{">"};
+    VelmoPillButton syncButton{"SYNC"}, midiButton{"MIDI"}, audioButton{"AUDIO"};
+    VelmoPillButton fullButton{"FULL"}, lowButton{"LOW"}, highButton{"HIGH"};
+    Knob depthKnob, mixKnob, smoothKnob, nudgeKnob, spreadKnob, bpmKnob, midiNoteKnob, thresholdKnob, crossoverKnob;
+    juce::Label triggerCaption, bandCaption, modeHintLabel, outputCaption;
+    juce::Slider outputTrimSlider;
+    juce::ToggleButton bypassToggle;
+    VelmoLadderMeter ladderMeter;
+    VelmoVuArc vuArc;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputTrimAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rateAttachment;
+    int lastPresetIndex = -2;
+    int lastCurveVersion = -1;
+    bool suppressPresetBoxChange = false;
+    VelmoTooltips tooltips;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoDunmoEditor)
+};

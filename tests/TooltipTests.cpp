@@ -1,0 +1,153 @@
+#include "EditorTestSupport.h"
+
+using editortest::EditorTest;
+
+namespace
+{
+juce::String es (const char* utf8)
+{
+    return juce::String::fromUTF8 (utf8);
+}
+
+juce::String settingsBytes()
+{
+    juce::MemoryBlock block;
+    VelmoTooltips::settingsFile().loadFileAsData (block);
+    return block.toString();
+}
+
+void writeSettings (const juce::String& text)
+{
+    const auto file = VelmoTooltips::settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
+}
+
+juce::StringArray tipsOf (VelmoDunmoEditorTestAccess& access)
+{
+    juce::StringArray tips;
+    for (auto* control : access.tipControls())
+        tips.add (control->getTooltip());
+    return tips;
+}
+
+// A few entries checked word for word; the rest are checked for switching as a whole.
+struct TipSample
+{
+    int entry;
+    const char* english;
+    const char* spanish;
+};
+
+const TipSample samples[] = {
+    {0, "Language of these hover tips: English / Spanish", "Idioma de estos textos de ayuda: inglés / español"},
+    {6, "Depth, 0 to 100 %: how far the volume dips. The dotted curve is what is really applied.",
+     "Depth, 0 a 100 %: cuánto se hunde el volumen. La curva punteada es la que realmente se aplica."},
+    {21, "Output trim, -24 to +12 dB.", "Ganancia de salida, -24 a +12 dB."},
+    {22, "Bypass: the audio passes through untouched (the dot goes grey).",
+     "Bypass: el audio pasa sin tocarse (el punto se pone gris)."},
+};
+} // namespace
+
+TEST_F (EditorTest, SwitchTogglesEveryTipAndRemembersTheLanguage)
+{
+    const auto file = VelmoTooltips::settingsFile();
+    EXPECT_EQ (file.getFileName(), "suite-settings.txt");
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "korrand");
+    EXPECT_EQ (file.getParentDirectory().getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+    ASSERT_FALSE (file.getParentDirectory().exists());
+
+    openEditor();
+    EXPECT_EQ (access->tooltips().getLanguage(), 0);
+    EXPECT_EQ (access->languageSwitch().displayedLanguage, 0);
+    EXPECT_EQ (access->languageSwitch().getName(), "language");
+
+    const auto english = tipsOf (*access);
+    ASSERT_EQ (english.size(), 23);
+    for (const auto& s : samples)
+        EXPECT_EQ (english[s.entry], s.english) << s.entry;
+
+    access->languageSwitch().onClick();
+    EXPECT_EQ (settingsBytes(), "tooltips=es\r\n");
+    EXPECT_EQ (access->languageSwitch().displayedLanguage, 1);
+    EXPECT_FALSE (access->languageSwitch().getToggleState());
+
+    const auto spanish = tipsOf (*access);
+    for (int i = 0; i < english.size(); ++i)
+    {
+        EXPECT_FALSE (spanish[i].isEmpty()) << i;
+        EXPECT_NE (spanish[i], english[i]) << i;
+    }
+    for (const auto& s : samples)
+        EXPECT_EQ (spanish[s.entry], es (s.spanish)) << s.entry;
+
+    // The next editor opened starts in the saved language.
+    editor.reset();
+    openEditor();
+    EXPECT_EQ (tipsOf (*access), spanish);
+    EXPECT_EQ (access->languageSwitch().displayedLanguage, 1);
+
+    access->languageSwitch().onClick();
+    EXPECT_EQ (settingsBytes(), "tooltips=en\r\n");
+    EXPECT_EQ (tipsOf (*access), english);
+    EXPECT_EQ (access->languageSwitch().displayedLanguage, 0);
+}
+
+TEST_F (EditorTest, SettingsFileContentPicksTheLanguage)
+{
+    const struct
+    {
+        const char* content;
+        int language;
+    } cases[] = {
+        {"tooltips=es", 1},
+        {"theme=dark\nscale=1.25\nmore tooltips=es here\n", 1},
+        {"Tooltips=es\n", 0},
+        {"tooltips=ES\n", 0},
+        {"tooltips=en\n", 0},
+        {"", 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        writeSettings (c.content);
+        openEditor();
+        EXPECT_EQ (access->tooltips().getLanguage(), c.language) << c.content;
+        EXPECT_EQ (access->languageSwitch().displayedLanguage, c.language) << c.content;
+        EXPECT_EQ (access->bypassToggle().getTooltip().startsWith ("Bypass: el audio"), c.language == 1) << c.content;
+        editor.reset();
+    }
+
+    // Extra lines are lost at the next save.
+    writeSettings ("theme=dark\ntooltips=es\n");
+    openEditor();
+    access->languageSwitch().onClick();
+    EXPECT_EQ (settingsBytes(), "tooltips=en\r\n");
+}
+
+TEST_F (EditorTest, SettingsPathHeldByAFolderMeansEnglish)
+{
+    // Not empty, so the save cannot replace it either.
+    ASSERT_TRUE (VelmoTooltips::settingsFile().getChildFile ("keep").create());
+    openEditor();
+    EXPECT_EQ (access->tooltips().getLanguage(), 0);
+
+    // The write fails on the folder; the language still switches for this window.
+    access->languageSwitch().onClick();
+    EXPECT_EQ (access->tooltips().getLanguage(), 1);
+    EXPECT_TRUE (VelmoTooltips::settingsFile().isDirectory());
+}
+
+TEST_F (EditorTest, EmptySpanishTextFallsBackToEnglish)
+{
+    juce::Component parent;
+    juce::Slider control;
+    VelmoTooltips tips (parent);
+    tips.add (control, "Only in English.", {});
+    EXPECT_EQ (control.getTooltip(), "Only in English.");
+
+    tips.languageSwitch.onClick();
+    EXPECT_EQ (tips.getLanguage(), 1);
+    EXPECT_EQ (control.getTooltip(), "Only in English.");
+}
