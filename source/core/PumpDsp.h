@@ -27,7 +27,8 @@ inline float smoothingCoefficient (float smoothMs, float sampleRate) noexcept
 // Linear interpolation in a 1025-entry table; phase 1 reads the last entry exactly.
 inline float lookupCurve (const float* table, float phase) noexcept
 {
-    phase = std::clamp (phase, 0.0f, 1.0f);
+    // Written so that a NaN phase reads entry 0 instead of indexing outside the table.
+    phase = phase > 0.0f ? (phase < 1.0f ? phase : 1.0f) : 0.0f;
     const auto position = phase * 1024.0f;
     const auto i = std::min ((int) position, 1023);
     return table[i] + (table[i + 1] - table[i]) * (position - (float) i);
@@ -44,23 +45,71 @@ inline void followGain (float& gain, float target, float coefficient) noexcept
     gain += (target - gain) * coefficient;
 }
 
+// The one-pole gain follower of both channels over a run of targets, replaced in place by the
+// smoothed gains. g += (t - g) c is rewritten as g = a g + c t with a = 1 - c, two samples per
+// step, so that the serial chain is one multiply and one add per two samples; the result matches
+// the one-sample form to rounding.
+struct GainSmoother
+{
+    float coefficient;
+    float left;
+    float right;
+
+    void process (float* targetsLeft, float* targetsRight, int length) noexcept
+    {
+        const auto c = coefficient;
+        const auto a = 1.0f - c;
+        const auto a2 = a * a;
+        int k = 0;
+
+        for (; k + 1 < length; k += 2)
+        {
+            const auto uL0 = c * targetsLeft[k], uL1 = c * targetsLeft[k + 1];
+            const auto uR0 = c * targetsRight[k], uR1 = c * targetsRight[k + 1];
+
+            targetsLeft[k] = a * left + uL0;
+            targetsRight[k] = a * right + uR0;
+            left = a2 * left + (a * uL0 + uL1);
+            right = a2 * right + (a * uR0 + uR1);
+            targetsLeft[k + 1] = left;
+            targetsRight[k + 1] = right;
+        }
+
+        if (k < length)
+        {
+            left = a * left + c * targetsLeft[k];
+            right = a * right + c * targetsRight[k];
+            targetsLeft[k] = left;
+            targetsRight[k] = right;
+        }
+    }
+};
+
 inline float mixDryWet (float dry, float wet, float mixFraction) noexcept
 {
     return dry + (wet - dry) * mixFraction;
+}
+
+// std::floor for any musical position (|v| < 2^63), without a library call per sample.
+inline double floorOf (double v) noexcept
+{
+    const auto truncated = (double) (long long) v;
+    return truncated > v ? truncated - 1.0 : truncated;
 }
 
 // Phase of the musical position within a cycle (Sync), 0..1.
 inline float syncPhase (double positionBeats, double nudgeBeats, double cycleBeats) noexcept
 {
     const auto p = (positionBeats - nudgeBeats) / cycleBeats;
-    return (float) (p - std::floor (p));
+    return (float) (p - floorOf (p));
 }
 
-// The right channel runs `spreadCycles` ahead of the left, wrapped to 0..1.
+// The right channel runs `spreadCycles` (-0.5..0.5) ahead of the left, wrapped to 0..1. For sums in
+// -0.5..1.5 these are exactly p - floor (p).
 inline float spreadPhase (float phaseLeft, float spreadCycles) noexcept
 {
     const auto p = phaseLeft + spreadCycles;
-    return p - std::floor (p);
+    return p < 0.0f ? p + 1.0f : (p >= 1.0f ? p - 1.0f : p);
 }
 
 // One-shot cycle (MIDI and Audio): counts a pending restart down, returns this sample's phase

@@ -136,11 +136,6 @@ void VelmoDunmoProcessor::refreshAudioTable()
     }
 }
 
-void VelmoDunmoProcessor::fireTrigger (int delaySamples) noexcept
-{
-    pendingTriggerSamples = delaySamples;
-}
-
 void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& mainBus)
 {
     outputLevelDb.store (PumpDsp::gainToDecibels (mainBus.getMagnitude (0, mainBus.getNumSamples())));
@@ -158,7 +153,7 @@ VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition() const
             if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 1.0)
                 host.tempoBpm = *bpm;
 
-            if (const auto ppq = position->getPpqPosition())
+            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
             {
                 host.ppq = *ppq;
                 host.playing = position->getIsPlaying();
@@ -251,8 +246,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
     }
 
-    const auto sampleRate = (float) currentSampleRate;
-    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (readRaw (parameters, ParamIDs::smooth), sampleRate);
+    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (readRaw (parameters, ParamIDs::smooth), (float) currentSampleRate);
 
     double position = host.playing ? host.ppq : freeRunBeats;
 
@@ -262,94 +256,172 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto detector = block.triggerMode == audioTrigger ? detectorInput (buffer, mainBus) : DetectorInput {};
     const auto kick = PumpDsp::kickCoefficients (currentSampleRate, readRaw (parameters, ParamIDs::threshold));
 
+    // A negative nudge cannot make a trigger restart the cycle before it arrives.
     const auto triggerDelaySamples = (int) (juce::jmax (block.nudgeMs, 0.0) * 0.001 * currentSampleRate);
 
     if (block.bandMode != fullBand)
         updateCrossover();
 
-    auto* left = mainBus.getWritePointer (0);
-    auto* right = mainBus.getWritePointer (1);
-    const auto oneShotIncrement = block.beatsPerSample / block.cycleBeats;
-    int nextTrigger = 0;
-    float phaseLeft = 0.0f;
-    // Once the crossover state is non-finite, every later output is too, so the block's last
-    // split output tells whether the state needs a reset.
-    float lastSplitOutput = 0.0f;
+    const SampleLoop loop { mainBus.getWritePointer (0), mainBus.getWritePointer (1), detector.left, detector.right,
+                            triggerTimes.data(), triggerCount, triggerDelaySamples, numSamples,
+                            block.beatsPerSample, block.nudgeBeats, block.cycleBeats, block.beatsPerSample / block.cycleBeats,
+                            block.depthFraction, block.mixFraction, block.spreadCycles, smoothCoefficient, kick };
 
-    for (int j = 0; j < numSamples; ++j)
-    {
-        while (nextTrigger < triggerCount && triggerTimes[(size_t) nextTrigger] <= j)
-        {
-            fireTrigger (triggerDelaySamples);
-            ++nextTrigger;
-        }
-
-        if (block.triggerMode == audioTrigger)
-        {
-            const auto x = (detector.left[j] + detector.right[j]) * 0.5f;
-            if (PumpDsp::kickDetectorStep (x, kick, detectorLow1, detectorLow2, detectorEnvelope, detectorArmed, detectorHold))
-                fireTrigger (triggerDelaySamples);
-        }
-
-        float phaseRight;
-
-        if (block.triggerMode == syncTrigger)
-        {
-            phaseLeft = PumpDsp::syncPhase (position, block.nudgeBeats, block.cycleBeats);
-            phaseRight = PumpDsp::spreadPhase (phaseLeft, block.spreadCycles);
-            position += block.beatsPerSample;
-        }
-        else
-        {
-            phaseLeft = phaseRight = PumpDsp::stepOneShot (oneShotPhase, pendingTriggerSamples, oneShotIncrement);
-        }
-
-        PumpDsp::followGain (gainLeft, PumpDsp::targetGain (PumpDsp::lookupCurve (audioTable.data(), phaseLeft), block.depthFraction), smoothCoefficient);
-        PumpDsp::followGain (gainRight, PumpDsp::targetGain (PumpDsp::lookupCurve (audioTable.data(), phaseRight), block.depthFraction), smoothCoefficient);
-
-        const auto dryL = left[j];
-        const auto dryR = right[j];
-        float wetL, wetR;
-
-        if (block.bandMode == fullBand)
-        {
-            wetL = dryL * gainLeft;
-            wetR = dryR * gainRight;
-        }
-        else
-        {
-            float lowL, highL, lowR, highR;
-            crossoverFilter.processSample (0, dryL, lowL, highL);
-            crossoverFilter.processSample (1, dryR, lowR, highR);
-            lastSplitOutput = lowL + highL + lowR + highR;
-
-            if (block.bandMode == lowBand)
-            {
-                wetL = lowL * gainLeft + highL;
-                wetR = lowR * gainRight + highR;
-            }
-            else
-            {
-                wetL = highL * gainLeft + lowL;
-                wetR = highR * gainRight + lowR;
-            }
-        }
-
-        left[j] = PumpDsp::mixDryWet (dryL, wetL, block.mixFraction);
-        right[j] = PumpDsp::mixDryWet (dryR, wetR, block.mixFraction);
-    }
+    const auto result = runSampleLoop (loop, block.triggerMode, block.bandMode, position);
+    position = result.position;
 
     if (host.playing)
         freeRunBeats = position;
     else
         freeRunBeats += numSamples * block.beatsPerSample;
 
-    recoverFromNonFiniteInput (block.bandMode != fullBand, lastSplitOutput, block.triggerMode == audioTrigger);
+    recoverFromNonFiniteInput (block.bandMode != fullBand, result.lastSplitOutput, block.triggerMode == audioTrigger);
     applyOutputTrim (mainBus);
 
-    currentPhase.store (phaseLeft);
+    currentPhase.store (result.lastPhaseLeft);
     currentGain.store (gainLeft);
     publishOutputLevel (mainBus);
+}
+
+VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position)
+{
+    // One specialised loop per clock, detector and band keeps per-sample branching out of the hot path.
+    auto forBand = [&] (auto sync, auto detect) -> LoopResult
+    {
+        switch (bandMode)
+        {
+            case lowBand:
+                return processSamples<decltype (sync)::value, decltype (detect)::value, lowBand> (loop, position);
+            case highBand:
+                return processSamples<decltype (sync)::value, decltype (detect)::value, highBand> (loop, position);
+            default:
+                return processSamples<decltype (sync)::value, decltype (detect)::value, fullBand> (loop, position);
+        }
+    };
+
+    using Yes = std::true_type;
+    using No = std::false_type;
+
+    if (triggerMode == syncTrigger)
+        return forBand (Yes {}, No {});
+
+    if (triggerMode == audioTrigger)
+        return forBand (No {}, Yes {});
+
+    return forBand (No {}, No {});
+}
+
+template <bool sync, bool detect, int band>
+VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const SampleLoop& loop, double position)
+{
+    // Members live in locals for the loop: the output pointers could alias them otherwise, and
+    // every sample would reload and store them.
+    auto oneShot = oneShotPhase;
+    auto pending = pendingTriggerSamples;
+    auto low1 = detectorLow1, low2 = detectorLow2, envelope = detectorEnvelope;
+    auto armed = detectorArmed;
+    auto hold = detectorHold;
+    const auto* table = audioTable.data();
+
+    auto fireTrigger = [&] { pending = loop.triggerDelaySamples; };
+
+    // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
+    // the gain smoothing (the only serial chain), then the gains are applied. Stages without a
+    // chain between samples vectorise, and the smoothing chain is kept short.
+    constexpr int chunkSize = 64;
+    float phaseLeft[chunkSize], phaseRight[chunkSize];
+    float gainsLeft[chunkSize], gainsRight[chunkSize];
+
+    PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
+    int nextTrigger = 0;
+    float lastSplitOutput = 0.0f;
+    float lastPhaseLeft = 0.0f;
+
+    for (int chunkStart = 0; chunkStart < loop.numSamples; chunkStart += chunkSize)
+    {
+        const auto length = juce::jmin (chunkSize, loop.numSamples - chunkStart);
+
+        for (int k = 0; k < length; ++k)
+        {
+            const auto j = chunkStart + k;
+
+            while (nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] <= j)
+            {
+                fireTrigger();
+                ++nextTrigger;
+            }
+
+            if constexpr (detect)
+            {
+                const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
+                    fireTrigger();
+            }
+
+            if constexpr (sync)
+            {
+                phaseLeft[k] = PumpDsp::syncPhase (position, loop.nudgeBeats, loop.cycleBeats);
+                phaseRight[k] = PumpDsp::spreadPhase (phaseLeft[k], loop.spreadCycles);
+                position += loop.beatsPerSample;
+            }
+            else
+            {
+                phaseLeft[k] = phaseRight[k] = PumpDsp::stepOneShot (oneShot, pending, loop.oneShotIncrement);
+            }
+        }
+
+        for (int k = 0; k < length; ++k)
+        {
+            gainsLeft[k] = PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseLeft[k]), loop.depthFraction);
+            gainsRight[k] = PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseRight[k]), loop.depthFraction);
+        }
+
+        smoother.process (gainsLeft, gainsRight, length);
+
+        auto* left = loop.left + chunkStart;
+        auto* right = loop.right + chunkStart;
+
+        if constexpr (band == fullBand)
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                left[k] = PumpDsp::mixDryWet (left[k], left[k] * gainsLeft[k], loop.mixFraction);
+                right[k] = PumpDsp::mixDryWet (right[k], right[k] * gainsRight[k], loop.mixFraction);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                const auto dryL = left[k];
+                const auto dryR = right[k];
+                float lowL, highL, lowR, highR;
+                crossoverFilter.processSample (0, dryL, lowL, highL);
+                crossoverFilter.processSample (1, dryR, lowR, highR);
+                lastSplitOutput = lowL + highL + lowR + highR;
+
+                // Only the chosen band pumps; the other passes at unity.
+                const auto wetL = band == lowBand ? lowL * gainsLeft[k] + highL : highL * gainsLeft[k] + lowL;
+                const auto wetR = band == lowBand ? lowR * gainsRight[k] + highR : highR * gainsRight[k] + lowR;
+                left[k] = PumpDsp::mixDryWet (dryL, wetL, loop.mixFraction);
+                right[k] = PumpDsp::mixDryWet (dryR, wetR, loop.mixFraction);
+            }
+        }
+
+        lastPhaseLeft = phaseLeft[length - 1];
+    }
+
+    gainLeft = smoother.left;
+    gainRight = smoother.right;
+    oneShotPhase = oneShot;
+    pendingTriggerSamples = pending;
+    detectorLow1 = low1;
+    detectorLow2 = low2;
+    detectorEnvelope = envelope;
+    detectorArmed = armed;
+    detectorHold = hold;
+
+    return { position, lastPhaseLeft, lastSplitOutput };
 }
 
 VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::AudioBuffer<float>& buffer,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../curve/DunmoCurve.h"
+#include "PumpDsp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -85,13 +86,37 @@ private:
         const float* right = nullptr;
     };
 
+    struct SampleLoop
+    {
+        float* left;
+        float* right;
+        const float* detectorLeft;
+        const float* detectorRight;
+        const int* triggerTimes;
+        int triggerCount;
+        int triggerDelaySamples;
+        int numSamples;
+        double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement;
+        float depthFraction, mixFraction, spreadCycles, smoothCoefficient;
+        PumpDsp::KickCoefficients kick;
+    };
+
+    struct LoopResult
+    {
+        double position;
+        float lastPhaseLeft;
+        float lastSplitOutput;
+    };
+
     void refreshAudioTable();
     HostPosition readHostPosition() const;
     BlockSettings readBlockSettings (double tempoBpm) const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
     DetectorInput detectorInput (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mainBus) const;
     void updateCrossover();
-    void fireTrigger (int delaySamples) noexcept;
+    LoopResult runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position);
+    template <bool sync, bool detect, int band>
+    LoopResult processSamples (const SampleLoop& loop, double position);
     void processBypass (const juce::AudioBuffer<float>& mainBus);
     void recoverFromNonFiniteInput (bool crossoverRan, float lastSplitOutput, bool detectorRan);
     void applyOutputTrim (juce::AudioBuffer<float>& mainBus);

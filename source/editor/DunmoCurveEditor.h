@@ -1,0 +1,72 @@
+#pragma once
+
+#include "curve/DunmoCurve.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The panel in which the pump curve is drawn and edited with the mouse. It keeps its own copy of the
+// curve and reports every edit through onCurveChanged; it never talks to the processor itself.
+class DunmoCurveEditor : public juce::Component,
+                         public juce::SettableTooltipClient
+{
+public:
+    DunmoCurveEditor() = default;
+
+    // Replaces the shown curve. Ends any drag under way: its indexes belong to the old curve.
+    void setCurve (const DunmoCurve& newCurve);
+    void setPlayhead (float phase, float gain);
+    void setDepth (float newDepth);
+    void setGridDivisions (int divisions);
+
+    const DunmoCurve& getCurve() const noexcept { return curve; }
+    float getPlayheadPhase() const noexcept { return playheadPhase; }
+    float getPlayheadGain() const noexcept { return playheadGain; }
+    float getDepth() const noexcept { return depth; }
+    int getGridDivisions() const noexcept { return gridDivisions; }
+
+    // Index of the nearest point closer than 10 px (lower index on ties), or -1.
+    int pointAt (juce::Point<float> position) const;
+    // Lowest segment index whose bend handle centre is closer than 10 px, or -1.
+    int bendHandleAt (juce::Point<float> position) const;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    std::function<void (const DunmoCurve&)> onCurveChanged;
+
+    static constexpr int maxPoints = 24;
+
+private:
+    juce::Rectangle<float> plotArea() const;
+    juce::Point<float> toScreen (float phase, float value) const;
+    float phaseAtX (float x) const;
+    float valueAtY (float y) const;
+    bool hasBendHandle (size_t segment) const;
+    juce::Point<float> bendHandleCentre (size_t segment) const;
+    // The curve itself, or the curve as the engine applies it at the current depth.
+    juce::Path curvePath (bool applied) const;
+
+    void dragPointTo (size_t index, const juce::MouseEvent& e);
+    void dragBendTo (size_t segment, const juce::MouseEvent& e);
+    void deleteInteriorPoint (int index);
+    void curveEdited();
+
+    DunmoCurve curve;
+    float playheadPhase = 0.0f;
+    float playheadGain = 1.0f;
+    float depth = 1.0f;
+    int gridDivisions = 4;
+
+    int dragPoint = -1;
+    int dragBend = -1;
+    int hoverPoint = -1;
+    int hoverBend = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmoCurveEditor)
+};

@@ -1,0 +1,67 @@
+#include "VelmoVuArc.h"
+
+#include "Palette.h"
+#include "VelmoLookAndFeel.h"
+
+#include <cmath>
+
+namespace
+{
+// Where the green zone gives way to the red one: 70 % of the scale, about -8.7 dB.
+constexpr float hotZoneStart = 0.6283185f;
+} // namespace
+
+VelmoVuArc::VelmoVuArc()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+VelmoVuArc::~VelmoVuArc() = default;
+
+float VelmoVuArc::needleAngle (float level)
+{
+    const auto n = juce::jlimit (0.0f, 1.0f, (level + 36.0f) / 39.0f);
+    return n * juce::MathConstants<float>::pi - juce::MathConstants<float>::halfPi;
+}
+
+void VelmoVuArc::paint (juce::Graphics& g)
+{
+    const auto x = 0.0f, y = 0.0f;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto halfPi = juce::MathConstants<float>::halfPi;
+
+    g.setColour (juce::Colour (0xff030304));
+    g.fillRoundedRectangle (x, y, w, h, 6.0f);
+    g.setColour (juce::Colours::black);
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 6.0f, 1.0f);
+
+    const auto hh = juce::jmax (h - 12.0f, 0.0f);
+    const auto e = hh - juce::jmin (hh, 0.15f * hh);
+    const auto half = juce::jmax (w - 16.0f, 0.0f) * 0.5f;
+    const auto radius = juce::jmin (e, half);
+    const auto cx = x + 8.0f + half;
+    const auto cy = y + 6.0f + e;
+
+    const juce::PathStrokeType stroke (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    auto strokeArc = [&] (float from, float to, juce::Colour colour)
+    {
+        juce::Path arc;
+        arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+        g.setColour (colour);
+        g.strokePath (arc, stroke);
+    };
+
+    strokeArc (-halfPi, halfPi, juce::Colour (0xff232635));
+    strokeArc (-halfPi, hotZoneStart, Palette::accentBright);
+    strokeArc (hotZoneStart, halfPi, Palette::hot);
+
+    const auto theta = needleAngle (levelDb);
+    g.setColour (Palette::text);
+    g.drawLine (cx, cy, cx + std::sin (theta) * 0.92f * radius, cy - std::cos (theta) * 0.92f * radius, 2.0f);
+    g.fillEllipse (cx - 2.0f, cy - 2.0f, 4.0f, 4.0f);
+
+    const auto m = juce::jmin (h, 14.0f);
+    g.setColour (Palette::muted);
+    g.setFont (VelmoLookAndFeel::makeFont (nullptr, 11.0f).withExtraKerningFactor (0.1f));
+    g.drawText ("VU", juce::Rectangle<float> (x, y + h - m, w, m), juce::Justification::centred, true);
+}

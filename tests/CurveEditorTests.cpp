@@ -1,0 +1,528 @@
+#include "editor/DunmoCurveEditor.h"
+#include "look/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace
+{
+using P = DunmoCurve::Point;
+
+// The component's size at the editor's default window size: a 500 x 444 plot.
+constexpr int editorWidth = 536;
+constexpr int editorHeight = 476;
+
+class GuiEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { gui.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+[[maybe_unused]] auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment (new GuiEnvironment);
+
+// Counts the component's repaint requests: repaint() invalidates a cached image when there is one.
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return true;
+    }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
+juce::Point<float> screen (float phase, float level)
+{
+    return { 18.0f + 500.0f * phase, 16.0f + 444.0f * (1.0f - level) };
+}
+
+const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+const auto leftShift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+
+void expectPoints (const DunmoCurve& c, const std::vector<P>& expected)
+{
+    ASSERT_EQ (c.points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR (c.points[i].x, expected[i].x, 1.0e-5f) << "point " << i;
+        EXPECT_NEAR (c.points[i].y, expected[i].y, 1.0e-5f) << "point " << i;
+        EXPECT_NEAR (c.points[i].bend, expected[i].bend, 1.0e-5f) << "point " << i;
+    }
+}
+
+class CurveEditorTest : public ::testing::Test
+{
+protected:
+    CurveEditorTest()
+    {
+        editor.setBounds (0, 0, editorWidth, editorHeight);
+        editor.onCurveChanged = [this] (const DunmoCurve& c) { changes.push_back (c); };
+    }
+
+    juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 position,
+                 mods,
+                 juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY,
+                 &editor,
+                 &editor,
+                 now,
+                 position,
+                 now,
+                 clicks,
+                 false };
+    }
+
+    void move (juce::Point<float> at) { editor.mouseMove (event (at, {})); }
+
+    void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = left)
+    {
+        editor.mouseDown (event (from, mods));
+        editor.mouseDrag (event (to, mods));
+        editor.mouseUp (event (to, mods.withoutMouseButtons()));
+    }
+
+    // The framework's order: both clicks arrive first, the double-click after the second mouse up.
+    void doubleClick (juce::Point<float> at)
+    {
+        for (int clicks = 1; clicks <= 2; ++clicks)
+        {
+            editor.mouseDown (event (at, left, clicks));
+            editor.mouseUp (event (at, {}, clicks));
+        }
+        editor.mouseDoubleClick (event (at, {}, 2));
+    }
+
+    void rightClick (juce::Point<float> at)
+    {
+        editor.mouseDown (event (at, right));
+        editor.mouseUp (event (at, {}));
+    }
+
+    const DunmoCurve& lastChange() const { return changes.back(); }
+
+    DunmoCurveEditor editor;
+    std::vector<DunmoCurve> changes;
+};
+
+const std::vector<P> classic { { 0.0f, 0.0f, -0.55f }, { 0.55f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
+} // namespace
+
+//==============================================================================
+TEST_F (CurveEditorTest, PointHitRadiusNearestAndTies)
+{
+    // Points 1 and 2 sit 10 px apart at (268, 238) and (278, 238).
+    editor.setCurve (DunmoCurve ({ { 0, 0, 0 }, { 0.5f, 0.5f, 0 }, { 0.52f, 0.5f, 0 }, { 1, 1, 0 } }));
+
+    const struct
+    {
+        juce::Point<float> mouse;
+        int expected;
+    } cases[] = {
+        { { 258.1f, 238.0f }, 1 },  // 9.9 px
+        { { 258.0f, 238.0f }, -1 }, // 10 px
+        { { 262.0f, 230.0f }, -1 }, // 10 px diagonally
+        { { 273.0f, 238.0f }, 1 },  // equidistant: lower index
+        { { 276.0f, 238.0f }, 2 },  // both in reach: the nearer
+        { { 18.0f, 450.1f }, 0 },   // end point
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (editor.pointAt (c.mouse), c.expected) << c.mouse.toString();
+}
+
+TEST_F (CurveEditorTest, PointBeatsBendHandle)
+{
+    // Segment 1 is 17.5 px wide and bent so that its handle lies about 9 px from point 1.
+    editor.setCurve (DunmoCurve ({ { 0, 0, 0 }, { 0.5f, 0.5f, 1.0f }, { 0.535f, 0.6f, 0 }, { 1, 1, 0 } }));
+    const auto handle = screen (0.5175f, editor.getCurve().evaluate (0.5175f));
+
+    ASSERT_EQ (editor.bendHandleAt (handle), 1);
+    EXPECT_EQ (editor.pointAt (handle), 1);
+
+    move (handle);
+    EXPECT_TRUE (editor.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+
+    drag (handle, screen (0.51f, 0.3f));
+    ASSERT_EQ (changes.size(), 1u);
+    expectPoints (lastChange(), { { 0, 0, 0 }, { 0.51f, 0.3f, 1.0f }, { 0.535f, 0.6f, 0 }, { 1, 1, 0 } });
+
+    move (screen (0.75f, 0.75f) + juce::Point<float> (0.0f, 40.0f));
+    EXPECT_TRUE (editor.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
+TEST_F (CurveEditorTest, BendHandleNeedsWidthAndHeight)
+{
+    const struct
+    {
+        std::vector<P> points;
+        bool hasHandle;
+    } cases[] = {
+        { { { 0, 0, 0 }, { 0.5f, 0, 0 }, { 0.52f, 1, 0 }, { 1, 1, 0 } }, false }, // 0.02 wide
+        { { { 0, 0, 0 }, { 0.5f, 0, 0 }, { 0.55f, 1, 0 }, { 1, 1, 0 } }, true },
+        { { { 0, 0, 0 }, { 0.5f, 0.5f, 0 }, { 1, 0.52f, 0 } }, false }, // 0.02 high
+        { { { 0, 0, 0 }, { 0.5f, 0.5f, 0 }, { 1, 0.45f, 0 } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        editor.setCurve (DunmoCurve (c.points));
+        const auto middle = (c.points[1].x + c.points[2].x) * 0.5f;
+        const auto centre = screen (middle, editor.getCurve().evaluate (middle));
+
+        EXPECT_EQ (editor.bendHandleAt (centre), c.hasHandle ? 1 : -1) << "segment ending at " << c.points[2].x;
+    }
+}
+
+//==============================================================================
+TEST_F (CurveEditorTest, DraggingPointsRespectsEndsAndNeighbours)
+{
+    const std::vector<P> four { { 0, 0, 0 }, { 0.3f, 0.5f, 0.2f }, { 0.6f, 0.8f, 0 }, { 1, 1, 0 } };
+
+    const struct
+    {
+        const char* name;
+        std::vector<P> start;
+        int index;
+        juce::Point<float> target;
+        std::vector<P> expected;
+    } cases[] = {
+        { "first point keeps phase 0", classic, 0, screen (0.3f, 0.7f), { { 0, 0.7f, -0.55f }, classic[1], classic[2] } },
+        { "last point keeps phase 1", classic, 2, screen (0.6f, 0.2f), { classic[0], classic[1], { 1, 0.2f, 0 } } },
+        { "outside the plot clamps", classic, 2, { 900.0f, 900.0f }, { classic[0], classic[1], { 1, 0, 0 } } },
+        { "stops before right neighbour", four, 1, screen (0.9f, 0.4f), { four[0], { 0.596f, 0.4f, 0.2f }, four[2], four[3] } },
+        { "stops after left neighbour", four, 2, screen (0.1f, 0.4f), { four[0], four[1], { 0.304f, 0.4f, 0 }, four[3] } },
+        { "free between neighbours", four, 1, screen (0.45f, 0.25f), { four[0], { 0.45f, 0.25f, 0.2f }, four[2], four[3] } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.setCurve (DunmoCurve (c.start));
+        changes.clear();
+
+        const auto& p = c.start[(size_t) c.index];
+        drag (screen (p.x, p.y), c.target);
+
+        ASSERT_EQ (changes.size(), 1u);
+        expectPoints (lastChange(), c.expected);
+        expectPoints (editor.getCurve(), c.expected);
+    }
+}
+
+TEST_F (CurveEditorTest, ShiftSnapsToSixteenthsAndTwentieths)
+{
+    drag (screen (0.55f, 1.0f), screen (0.33f, 0.52f), leftShift);
+
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (lastChange().points[1].x, 0.3125f);
+    EXPECT_EQ (lastChange().points[1].y, 0.5f);
+
+    drag (screen (0.3125f, 0.5f), screen (0.33f, 0.52f));
+    EXPECT_NEAR (lastChange().points[1].x, 0.33f, 1.0e-5f);
+    EXPECT_NEAR (lastChange().points[1].y, 0.52f, 1.0e-5f);
+}
+
+TEST_F (CurveEditorTest, BendHandleDragPassesThroughMouseLevel)
+{
+    const std::vector<P> falling { { 0, 1, 0 }, { 0.5f, 0, 0 }, { 1, 1, 0 } };
+
+    const struct
+    {
+        std::vector<P> start;
+        float mouseLevel;
+        float expectedBend;
+    } cases[] = {
+        { classic, 0.0f, 1.0f },       // start level: clamped to +1
+        { classic, 1.0f, -1.0f },      // end level: clamped to -1
+        { classic, 0.5f, 0.0f },       // middle: straight
+        { classic, 0.0625f, 1.0f },    // the exact +1 point
+        { falling, 1.0f, 1.0f },       // falling segment, start level
+        { falling, 0.25f, -0.3333f },  // r = 0.75
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mouseLevel);
+        editor.setCurve (DunmoCurve (c.start));
+        changes.clear();
+
+        const auto middle = c.start[1].x * 0.5f;
+        drag (screen (middle, editor.getCurve().evaluate (middle)), screen (0.9f, c.mouseLevel));
+
+        ASSERT_EQ (changes.size(), 1u);
+        // Only the bend changes; the mouse's phase is ignored.
+        ASSERT_EQ (lastChange().points.size(), c.start.size());
+        EXPECT_NEAR (lastChange().points[0].bend, c.expectedBend, 1.0e-3f);
+        EXPECT_EQ (lastChange().points[1].x, c.start[1].x);
+        EXPECT_EQ (lastChange().points[1].y, c.start[1].y);
+    }
+
+    // Inside the reachable range the bent segment passes through the mouse's level at its middle.
+    editor.setCurve (DunmoCurve (classic));
+    drag (screen (0.275f, editor.getCurve().evaluate (0.275f)), screen (0.275f, 0.7f));
+    EXPECT_NEAR (lastChange().evaluate (0.275f), 0.7f, 1.0e-4f);
+}
+
+//==============================================================================
+TEST_F (CurveEditorTest, DoubleClickAddsOnTheCurveAndDeletesAgain)
+{
+    // The click's height is ignored: the new point sits on the curve.
+    doubleClick (screen (0.8f, 0.3f));
+    ASSERT_EQ (changes.size(), 1u);
+    expectPoints (lastChange(), { classic[0], classic[1], { 0.8f, 1.0f, 0 }, classic[2] });
+
+    doubleClick (screen (0.8f, 1.0f));
+    ASSERT_EQ (changes.size(), 2u);
+    expectPoints (lastChange(), classic);
+
+    // Splitting a bent segment: the left part keeps its bend, the right part starts straight.
+    doubleClick (screen (0.275f, 0.1f));
+    ASSERT_EQ (changes.size(), 3u);
+    expectPoints (lastChange(), { classic[0], { 0.275f, DunmoCurve().evaluate (0.275f), 0 }, classic[1], classic[2] });
+}
+
+TEST_F (CurveEditorTest, RightClickDeletesInteriorPoint)
+{
+    rightClick (screen (0.55f, 1.0f));
+    ASSERT_EQ (changes.size(), 1u);
+    expectPoints (lastChange(), { classic[0], classic[2] });
+}
+
+TEST_F (CurveEditorTest, PointCapOf24)
+{
+    // A flat curve at the bottom: no bend handles, lots of empty space above.
+    const auto flatCurve = [] (int count)
+    {
+        std::vector<P> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back ({ (float) i / (float) (count - 1), 0.0f, 0.0f });
+        return DunmoCurve (points);
+    };
+
+    editor.setCurve (flatCurve (23));
+    doubleClick (screen (0.5f, 1.0f));
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (lastChange().points.size(), 24u);
+
+    doubleClick (screen (0.25f, 1.0f));
+    EXPECT_EQ (changes.size(), 1u);
+    EXPECT_EQ (editor.getCurve().points.size(), 24u);
+}
+
+TEST_F (CurveEditorTest, InapplicableGesturesAreIgnored)
+{
+    const auto handle = screen (0.275f, DunmoCurve().evaluate (0.275f));
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> gesture;
+    } cases[] = {
+        { "right-click first point", [this] { rightClick (screen (0, 0)); } },
+        { "right-click last point", [this] { rightClick (screen (1, 1)); } },
+        { "right-click empty space", [this] { rightClick (screen (0.8f, 0.3f)); } },
+        { "double-click first point", [this] { doubleClick (screen (0, 0)); } },
+        { "double-click bend handle", [this, handle] { doubleClick (handle); } },
+        { "drag from empty space", [this] { drag (screen (0.8f, 0.3f), screen (0.5f, 0.5f)); } },
+        { "right-drag a point", [this] { drag (screen (0, 0), screen (0.5f, 0.5f), right); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.setCurve (DunmoCurve());
+        changes.clear();
+
+        c.gesture();
+
+        EXPECT_TRUE (changes.empty());
+        expectPoints (editor.getCurve(), classic);
+    }
+}
+
+//==============================================================================
+TEST_F (CurveEditorTest, SettersRepaintOnlyOnRealChange)
+{
+    auto* counter = new RepaintCounter;
+    editor.setCachedComponentImage (counter);
+    editor.setVisible (true);
+    editor.setPlayhead (0.5f, 0.5f);
+
+    const auto repaints = [&] (auto&& action)
+    {
+        counter->count = 0;
+        action();
+        return counter->count;
+    };
+
+    EXPECT_EQ (repaints ([&] { editor.setPlayhead (0.5004f, 0.5f); }), 0);
+    EXPECT_EQ (repaints ([&] { editor.setPlayhead (0.5f, 0.4996f); }), 0);
+    EXPECT_EQ (editor.getPlayheadPhase(), 0.5f);
+    EXPECT_GT (repaints ([&] { editor.setPlayhead (0.5006f, 0.5f); }), 0);
+    EXPECT_EQ (editor.getPlayheadPhase(), 0.5006f);
+    EXPECT_GT (repaints ([&] { editor.setPlayhead (0.5006f, 0.5006f); }), 0);
+    EXPECT_EQ (editor.getPlayheadGain(), 0.5006f);
+
+    EXPECT_EQ (repaints ([&] { editor.setDepth (1.0f); }), 0);
+    EXPECT_GT (repaints ([&] { editor.setDepth (0.999f); }), 0);
+    EXPECT_GT (repaints ([&] { editor.setDepth (std::nanf ("")); }), 0);
+    EXPECT_GT (repaints ([&] { editor.setDepth (std::nanf ("")); }), 0);
+
+    EXPECT_EQ (repaints ([&] { editor.setGridDivisions (4); }), 0);
+    EXPECT_GT (repaints ([&] { editor.setGridDivisions (0); }), 0);
+    EXPECT_EQ (editor.getGridDivisions(), 1);
+    EXPECT_EQ (repaints ([&] { editor.setGridDivisions (1); }), 0);
+}
+
+TEST_F (CurveEditorTest, ReplacingTheCurveEndsADrag)
+{
+    const std::vector<P> four { { 0, 0, 0 }, { 0.3f, 0.5f, 0 }, { 0.6f, 0.8f, 0 }, { 1, 1, 0 } };
+    const std::vector<P> flatStart { { 0, 0.5f, 0 }, { 0.55f, 0.5f, 0 }, { 1, 1, 0 } };
+
+    // A point drag whose index no longer exists.
+    editor.setCurve (DunmoCurve (four));
+    move (screen (0.6f, 0.8f));
+    editor.mouseDown (event (screen (0.6f, 0.8f), left));
+    editor.setCurve (DunmoCurve ({ { 0, 0, 0 }, { 1, 1, 0 } }));
+    EXPECT_TRUE (editor.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    editor.mouseDrag (event (screen (0.7f, 0.2f), left));
+    editor.mouseUp (event (screen (0.7f, 0.2f), {}));
+    EXPECT_TRUE (changes.empty());
+    expectPoints (editor.getCurve(), { { 0, 0, 0 }, { 1, 1, 0 } });
+
+    // A bend drag whose segment is now flat.
+    editor.setCurve (DunmoCurve (classic));
+    editor.mouseDown (event (screen (0.275f, DunmoCurve().evaluate (0.275f)), left));
+    editor.setCurve (DunmoCurve (flatStart));
+    editor.mouseDrag (event (screen (0.275f, 0.9f), left));
+    editor.mouseUp (event (screen (0.275f, 0.9f), {}));
+    EXPECT_TRUE (changes.empty());
+    expectPoints (editor.getCurve(), flatStart);
+
+    // A drag whose index still fits the new curve ends as well: it was aimed at another point.
+    editor.setCurve (DunmoCurve (four));
+    editor.mouseDown (event (screen (0.3f, 0.5f), left));
+    editor.setCurve (DunmoCurve (classic));
+    editor.mouseDrag (event (screen (0.7f, 0.2f), left));
+    editor.mouseUp (event (screen (0.7f, 0.2f), {}));
+    EXPECT_TRUE (changes.empty());
+    expectPoints (editor.getCurve(), classic);
+
+    editor.setCurve (DunmoCurve (flatStart));
+
+    // The next gesture starts afresh on the new curve.
+    drag (screen (1, 1), screen (1, 0.25f));
+    ASSERT_EQ (changes.size(), 1u);
+    expectPoints (lastChange(), { flatStart[0], flatStart[1], { 1, 0.25f, 0 } });
+}
+
+//==============================================================================
+namespace
+{
+juce::Image render (DunmoCurveEditor& editor)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paint (g);
+    return image;
+}
+
+std::vector<juce::Point<int>> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    std::vector<juce::Point<int>> result;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                result.push_back ({ x, y });
+    return result;
+}
+} // namespace
+
+TEST_F (CurveEditorTest, AppliedCurveOverlayFollowsDepth)
+{
+    // A curve flat at the bottom, so that at depth 0 the applied curve is the plot's top edge.
+    editor.setCurve (DunmoCurve ({ { 0, 0, 0 }, { 1, 0, 0 } }));
+    editor.setPlayhead (0.5f, 0.0f);
+    const auto full = render (editor);
+
+    editor.setDepth (0.995f);
+    EXPECT_TRUE (differingPixels (render (editor), full).empty());
+
+    editor.setDepth (0.99f);
+    EXPECT_FALSE (differingPixels (render (editor), full).empty());
+
+    editor.setDepth (0.0f);
+    const auto diff = differingPixels (render (editor), full);
+    ASSERT_FALSE (diff.empty());
+
+    std::set<int> columns;
+    for (const auto& p : diff)
+    {
+        EXPECT_GE (p.y, 14) << p.toString();
+        EXPECT_LE (p.y, 17) << p.toString();
+        columns.insert (p.x);
+    }
+
+    // Dashes of 5 px with 4 px gaps along the whole width of the plot.
+    EXPECT_LE (*columns.begin(), 19);
+    EXPECT_GE (*columns.rbegin(), 512);
+    EXPECT_GT (columns.size(), 200u);
+    EXPECT_LT (columns.size(), 400u);
+
+    int widestGap = 0;
+    for (auto it = columns.begin(); std::next (it) != columns.end(); ++it)
+        widestGap = std::max (widestGap, *std::next (it) - *it - 1);
+    EXPECT_GE (widestGap, 2);
+    EXPECT_LE (widestGap, 5);
+}
+
+// Writes a picture of the component for the documentation when DUNMO_CURVE_EDITOR_SNAPSHOT names a file.
+TEST_F (CurveEditorTest, Snapshot)
+{
+    const auto* path = std::getenv ("DUNMO_CURVE_EDITOR_SNAPSHOT");
+    if (path == nullptr)
+        GTEST_SKIP() << "set DUNMO_CURVE_EDITOR_SNAPSHOT to write the picture";
+
+    editor.setDepth (0.7f);
+    editor.setPlayhead (0.3f, editor.getCurve().evaluate (0.3f));
+    move (screen (0.55f, 1.0f));
+
+    juce::Image image (juce::Image::ARGB, editorWidth, editorHeight, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (Palette::background);
+        editor.paint (g);
+    }
+
+    juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
