@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds in Release and installs the plug-in where Linux hosts look.
+# --windows also cross-builds the Windows x64 bundle, "Korrand Dunmo.vst3", to copy to a Windows
+# machine's VST3 folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${DUNMO_BUILD_DIR:-$root/build}"
 
-"$root/scripts/install-deps.sh"
+windows=0
+for arg in "$@"; do
+    case "$arg" in
+        --windows) windows=1 ;;
+        *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+    esac
+done
+
+if [ "$windows" -eq 1 ]; then
+    "$root/scripts/install-deps.sh" --windows
+else
+    "$root/scripts/install-deps.sh"
+fi
 "$root/scripts/build.sh"
 
 artefacts="$build_dir/KorrandDunmo_artefacts/Release"
@@ -21,3 +35,9 @@ install -m 755 "$artefacts/Standalone/Korrand Dunmo" "$bin_dir/korrand-dunmo"
 echo "VST3:       $vst3_dir/Korrand Dunmo.vst3"
 echo "LV2:        $lv2_dir/Korrand Dunmo.lv2"
 echo "Standalone: $bin_dir/korrand-dunmo"
+
+if [ "$windows" -eq 1 ]; then
+    "$root/scripts/build-windows.sh"
+    windows_build_dir="${DUNMO_WINDOWS_BUILD_DIR:-$root/build-windows}"
+    echo "Windows:    $windows_build_dir/KorrandDunmo_artefacts/Release/VST3/Korrand Dunmo.vst3"
+fi

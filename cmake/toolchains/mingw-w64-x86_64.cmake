@@ -28,6 +28,8 @@ set(DUNMO_MINGW_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${DUNMO_MINGW_STATIC_RUNTIME}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${DUNMO_MINGW_STATIC_RUNTIME}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${DUNMO_MINGW_STATIC_RUNTIME}")
+# The static runtime libraries bring DWARF sections that no Windows debugger reads.
+set(CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # A private Wine prefix inside the build tree: runs never share or disturb the user's ~/.wine.
 # Without a display, Wine must not offer to install its .NET and HTML add-ons.

@@ -117,15 +117,6 @@ juce::File referenceFile (const juce::String& name)
     return juce::File (DUNMO_REFERENCE_DIR).getChildFile (name + ".f32");
 }
 
-// Raw little-endian floats, channel after channel: both platforms write and read them the same way.
-juce::MemoryBlock toBytes (const juce::AudioBuffer<float>& buffer)
-{
-    juce::MemoryBlock bytes;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        bytes.append (buffer.getReadPointer (c), sizeof (float) * (size_t) buffer.getNumSamples());
-    return bytes;
-}
-
 class HostedPlugin : public ::testing::Test
 {
 protected:
@@ -283,7 +274,10 @@ TEST_F (HostedPlugin, SyncAndMidiRendersMatchTheLinuxBuild)
         const auto file = referenceFile (renderCase.name);
        #if DUNMO_WRITES_REFERENCE
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        const auto bytes = toBytes (output);
+        // Raw little-endian floats, channel after channel, as the Windows build reads them back.
+        juce::MemoryBlock bytes;
+        for (int c = 0; c < 2; ++c)
+            bytes.append (output.getReadPointer (c), sizeof (float) * (size_t) renderLength);
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << file.getFullPathName();
        #else
         juce::MemoryBlock reference;
