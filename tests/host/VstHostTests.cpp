@@ -19,6 +19,13 @@ juce::File bundlePath()
     return f;
 }
 
+// A block size that does not divide the cycles, so that cycle starts fall inside blocks.
+constexpr double renderRate = 48000.0;
+constexpr int renderBlock = 512;
+constexpr int renderBlocks = 94;
+constexpr int renderLength = renderBlock * renderBlocks;
+constexpr int firstNoteSample = 10250;
+
 // The transport of a host playing at 120 BPM from the start of the song.
 class PlayingTransport : public juce::AudioPlayHead
 {
@@ -29,20 +36,12 @@ public:
         info.setBpm (120.0);
         info.setIsPlaying (true);
         info.setTimeInSamples (samples);
-        info.setPpqPosition ((double) samples / sampleRate * 2.0);
+        info.setPpqPosition ((double) samples / renderRate * 2.0);
         return info;
     }
 
-    double sampleRate = 48000.0;
     juce::int64 samples = 0;
 };
-
-// Blocks of an odd size, so that cycle starts and MIDI events fall inside blocks.
-constexpr double renderRate = 48000.0;
-constexpr int renderBlock = 500;
-constexpr int renderBlocks = 96;
-constexpr int renderLength = renderBlock * renderBlocks;
-constexpr int firstNoteSample = 10250;
 
 // Noise from an integer generator: the input is bit-identical on every platform.
 juce::AudioBuffer<float> renderInput()
@@ -299,7 +298,8 @@ TEST_F (HostedPlugin, SyncAndMidiRendersMatchTheLinuxBuild)
                 }
             }
         }
-        EXPECT_LE (worst, 1.0e-6f) << "at sample " << worstAt % renderLength << " of channel " << worstAt / renderLength;
+        EXPECT_LE (worst, 1.0e-6f) << "at sample " << worstAt % renderLength << " of channel " << worstAt / renderLength
+                                   << " (the Linux host tests rewrite " << file.getFullPathName() << " on every run)";
        #endif
     }
 }
