@@ -130,7 +130,10 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
         {
-            const auto name = run.benchmark_name();
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+
+            const auto name = run.run_name.function_name + "/" + run.run_name.args;
             const auto slash = name.find ('/');
             const auto blockSize = std::stoi (name.substr (slash + 1));
             const auto nsPerFrame = run.GetAdjustedRealTime() / blockSize;
@@ -141,15 +144,27 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::map<int, double> bare;
+        // Repetitions of a run are reduced to their fastest, the one least disturbed by the machine.
+        std::map<std::pair<std::string, int>, double> fastest;
+        std::vector<std::pair<std::string, int>> order;
         for (const auto& r : results)
-            if (r.mode == "BareGainPass")
-                bare[r.blockSize] = r.nsPerFrame;
+        {
+            const auto key = std::make_pair (r.mode, r.blockSize);
+            if (fastest.count (key) == 0)
+            {
+                order.push_back (key);
+                fastest[key] = r.nsPerFrame;
+            }
+            fastest[key] = std::min (fastest[key], r.nsPerFrame);
+        }
 
         std::printf ("\n%-24s %6s %14s %10s\n", "mode", "block", "ns/frame", "x bare");
-        for (const auto& r : results)
-            std::printf ("%-24s %6d %14.3f %10.1f\n", r.mode.c_str(), r.blockSize, r.nsPerFrame,
-                         bare.count (r.blockSize) ? r.nsPerFrame / bare[r.blockSize] : 0.0);
+        for (const auto& key : order)
+        {
+            const auto bare = fastest.find ({ "BareGainPass", key.second });
+            std::printf ("%-24s %6d %14.3f %10.1f\n", key.first.c_str(), key.second, fastest[key],
+                         bare != fastest.end() ? fastest[key] / bare->second : 0.0);
+        }
     }
 
 private:

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth lilv-utils
+    xvfb xauth lilv-utils fonts-dejavu-core
 )
 
 # --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, and what

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build dependencies, builds in Release and installs the plug-in where Linux hosts look.
+# Installs the build dependencies, builds in Release, installs the plug-in where Linux hosts look
+# and the dunmo-render program, and renders the demo so there is something to hear at once.
 # --windows also cross-builds the Windows x64 bundle, "Korrand Dunmo.vst3", to copy to a Windows
 # machine's VST3 folder.
 set -euo pipefail
@@ -31,10 +32,18 @@ rm -rf "$vst3_dir/Korrand Dunmo.vst3" "$lv2_dir/Korrand Dunmo.lv2"
 cp -R "$artefacts/VST3/Korrand Dunmo.vst3" "$vst3_dir/"
 cp -R "$artefacts/LV2/Korrand Dunmo.lv2" "$lv2_dir/"
 install -m 755 "$artefacts/Standalone/Korrand Dunmo" "$bin_dir/korrand-dunmo"
+install -m 755 "$build_dir/tools/render/dunmo-render" "$bin_dir/dunmo-render"
+
+demo_dir="$build_dir/demo"
+mkdir -p "$demo_dir"
+"$bin_dir/dunmo-render" --demo --quiet -o "$demo_dir/dunmo-demo.wav" --png "$demo_dir/dunmo-demo.png"
 
 echo "VST3:       $vst3_dir/Korrand Dunmo.vst3"
 echo "LV2:        $lv2_dir/Korrand Dunmo.lv2"
 echo "Standalone: $bin_dir/korrand-dunmo"
+echo "Renderer:   $bin_dir/dunmo-render"
+echo "Demo:       $demo_dir/dunmo-demo.wav (listen to it)"
+echo "Gain plot:  $demo_dir/dunmo-demo.png (what the pump did)"
 
 if [ "$windows" -eq 1 ]; then
     "$root/scripts/build-windows.sh"

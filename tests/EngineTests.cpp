@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "core/PumpDsp.h"
+#include "core/VelmoCrossover.h"
 
 #include <gtest/gtest.h>
 
@@ -518,4 +519,39 @@ TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
         EXPECT_LT (f.processor.currentPhase.load(), 1.0f);
         EXPECT_GT (f.processor.outputLevelDb.load(), -20.0f);
     }
+}
+
+TEST (Crossover, SameResultsAsTheFrameworkFilter)
+{
+    VelmoCrossover ours;
+    juce::dsp::LinkwitzRileyFilter<float> framework;
+    ours.prepare (44100.0);
+    framework.prepare ({ 44100.0, 512, 2 });
+
+    juce::Random random (3);
+    for (const float cutoff : { 150.0f, 40.0f, 400.0f, 217.0f })
+    {
+        ours.setCutoffFrequency (cutoff);
+        framework.setCutoffFrequency (cutoff);
+
+        for (int i = 0; i < 2000; ++i)
+        {
+            const auto l = random.nextFloat() * 2.0f - 1.0f, r = random.nextFloat() * 2.0f - 1.0f;
+            float lowL, highL, lowR, highR, expectedLowL, expectedHighL, expectedLowR, expectedHighR;
+            ours.processStereo (l, r, lowL, highL, lowR, highR);
+            framework.processSample (0, l, expectedLowL, expectedHighL);
+            framework.processSample (1, r, expectedLowR, expectedHighR);
+            ASSERT_EQ (lowL, expectedLowL);
+            ASSERT_EQ (highL, expectedHighL);
+            ASSERT_EQ (lowR, expectedLowR);
+            ASSERT_EQ (highR, expectedHighR);
+        }
+    }
+
+    EXPECT_TRUE (ours.isFinite());
+    float a, b, c, d;
+    ours.processStereo (std::numeric_limits<float>::quiet_NaN(), 0.0f, a, b, c, d);
+    EXPECT_FALSE (ours.isFinite());
+    ours.reset();
+    EXPECT_TRUE (ours.isFinite());
 }

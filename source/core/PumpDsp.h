@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define DUNMO_SSE2 1
+#else
+    #define DUNMO_SSE2 0
+#endif
+
 // The engine's per-sample and per-block arithmetic, as plain functions that tests can drive
 // without a host.
 namespace PumpDsp
@@ -59,8 +66,40 @@ struct GainSmoother
     {
         const auto c = coefficient;
         const auto a = 1.0f - c;
-        const auto a2 = a * a;
         int k = 0;
+
+#if DUNMO_SSE2
+        // Both channels side by side in one register: lanes 0 and 1 hold left and right.
+        const auto cc = _mm_set1_ps (c);
+        const auto aa = _mm_set1_ps (a);
+        const auto a2 = _mm_set1_ps (a * a);
+        auto g = _mm_setr_ps (left, right, 0.0f, 0.0f);
+
+        for (; k + 1 < length; k += 2)
+        {
+            // [L k, R k, L k+1, R k+1]
+            const auto t = _mm_unpacklo_ps (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (targetsLeft + k))),
+                                            _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (targetsRight + k))));
+            const auto u = _mm_mul_ps (cc, t);
+            const auto u1 = _mm_movehl_ps (u, u);
+            const auto first = _mm_add_ps (_mm_mul_ps (aa, g), u);
+            g = _mm_add_ps (_mm_mul_ps (a2, g), _mm_add_ps (_mm_mul_ps (aa, u), u1));
+
+            const auto both = _mm_movelh_ps (first, g); // [L k, R k, L k+1, R k+1]
+            alignas (16) float out[4];
+            _mm_store_ps (out, both);
+            targetsLeft[k] = out[0];
+            targetsRight[k] = out[1];
+            targetsLeft[k + 1] = out[2];
+            targetsRight[k + 1] = out[3];
+        }
+
+        alignas (16) float last[4];
+        _mm_store_ps (last, g);
+        left = last[0];
+        right = last[1];
+#else
+        const auto a2 = a * a;
 
         for (; k + 1 < length; k += 2)
         {
@@ -74,6 +113,7 @@ struct GainSmoother
             targetsLeft[k + 1] = left;
             targetsRight[k + 1] = right;
         }
+#endif
 
         if (k < length)
         {
@@ -110,6 +150,100 @@ inline float spreadPhase (float phaseLeft, float spreadCycles) noexcept
 {
     const auto p = phaseLeft + spreadCycles;
     return p < 0.0f ? p + 1.0f : (p >= 1.0f ? p - 1.0f : p);
+}
+
+// Sync phases of a run of samples, the first at `positionBeats`. Each sample's cycle count is
+// taken from the run's start plus a whole number of increments instead of a running sum, so no
+// sample waits for the previous one and the loop vectorises; the two differ only by rounding.
+inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBeats, double beatsPerSample,
+                        float spreadCycles, float* left, float* right, int length) noexcept
+{
+    const auto start = (positionBeats - nudgeBeats) / cycleBeats;
+    const auto increment = beatsPerSample / cycleBeats;
+    const auto end = start + (double) length * increment;
+
+    int k = 0;
+
+#if DUNMO_SSE2
+    // Within int range a 32-bit truncation gives the floor, two samples at a time.
+    if (std::abs (start) < 1.0e9 && std::abs (end) < 1.0e9)
+    {
+        const auto first = _mm_set1_pd (start);
+        const auto step = _mm_set1_pd (increment);
+        const auto oneD = _mm_set1_pd (1.0);
+        auto index = _mm_setr_pd (0.0, 1.0);
+        const auto two = _mm_set1_pd (2.0);
+
+        for (; k + 2 <= length; k += 2)
+        {
+            const auto p = _mm_add_pd (first, _mm_mul_pd (index, step));
+            auto whole = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (p));
+            whole = _mm_sub_pd (whole, _mm_and_pd (_mm_cmpgt_pd (whole, p), oneD));
+            _mm_storel_pi (reinterpret_cast<__m64*> (left + k), _mm_cvtpd_ps (_mm_sub_pd (p, whole)));
+            index = _mm_add_pd (index, two);
+        }
+    }
+
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+    const auto spread = _mm_set1_ps (spreadCycles);
+    int r = 0;
+
+    for (; r + 4 <= k; r += 4)
+    {
+        // p + 1 below 0, p - 1 from 1 up, else p: the same results as spreadPhase.
+        const auto p = _mm_add_ps (_mm_loadu_ps (left + r), spread);
+        const auto wrapped = _mm_sub_ps (_mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, zero), one)),
+                                         _mm_and_ps (_mm_cmpge_ps (p, one), one));
+        _mm_storeu_ps (right + r, wrapped);
+    }
+
+    for (; r < k; ++r)
+        right[r] = spreadPhase (left[r], spreadCycles);
+#else
+    (void) end;
+#endif
+
+    for (; k < length; ++k)
+    {
+        const auto p = start + (double) k * increment;
+        left[k] = (float) (p - floorOf (p));
+        right[k] = spreadPhase (left[k], spreadCycles);
+    }
+}
+
+// Target gains of a run of phases: the table lookup and the depth scaling.
+inline void targetGains (const float* table, const float* phases, float* targets, int length, float depthFraction) noexcept
+{
+    int k = 0;
+
+#if DUNMO_SSE2
+    // Four lookups at a time; the same arithmetic as lookupCurve, lane by lane.
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+    const auto scale = _mm_set1_ps (1024.0f);
+    const auto lastInterval = _mm_set1_ps (1023.0f);
+    const auto depth = _mm_set1_ps (depthFraction);
+    alignas (16) int index[4];
+
+    for (; k + 4 <= length; k += 4)
+    {
+        // max first: a NaN phase becomes 0, as in lookupCurve.
+        const auto phase = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (phases + k), zero), one);
+        const auto position = _mm_mul_ps (phase, scale);
+        const auto i = _mm_cvttps_epi32 (_mm_min_ps (position, lastInterval));
+        const auto fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (i));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
+
+        const auto a = _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+        const auto b = _mm_setr_ps (table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]);
+        const auto value = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
+        _mm_storeu_ps (targets + k, _mm_sub_ps (one, _mm_mul_ps (_mm_sub_ps (one, value), depth)));
+    }
+#endif
+
+    for (; k < length; ++k)
+        targets[k] = targetGain (lookupCurve (table, phases[k]), depthFraction);
 }
 
 // One-shot cycle (MIDI and Audio): counts a pending restart down, returns this sample's phase

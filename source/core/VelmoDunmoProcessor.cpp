@@ -31,10 +31,6 @@ juce::String midiNoteText (int value, int /*maximumStringLength*/)
     return juce::String (names[value % 12]) + juce::String (value / 12 - 1);
 }
 
-float readRaw (const juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    return state.getRawParameterValue (id)->load();
-}
 } // namespace
 
 VelmoDunmoProcessor::VelmoDunmoProcessor()
@@ -42,7 +38,8 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      raw (parameters)
 {
     curve.fillTable (curveTable.data());
     audioTable = curveTable;
@@ -50,6 +47,24 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
 }
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
+
+VelmoDunmoProcessor::RawParameters::RawParameters (const juce::AudioProcessorValueTreeState& state)
+    : rate (state.getRawParameterValue (ParamIDs::rate)),
+      depth (state.getRawParameterValue (ParamIDs::depth)),
+      mix (state.getRawParameterValue (ParamIDs::mix)),
+      smooth (state.getRawParameterValue (ParamIDs::smooth)),
+      nudge (state.getRawParameterValue (ParamIDs::nudge)),
+      spread (state.getRawParameterValue (ParamIDs::spread)),
+      trigger (state.getRawParameterValue (ParamIDs::trigger)),
+      midiNote (state.getRawParameterValue (ParamIDs::midiNote)),
+      threshold (state.getRawParameterValue (ParamIDs::threshold)),
+      band (state.getRawParameterValue (ParamIDs::band)),
+      crossover (state.getRawParameterValue (ParamIDs::crossover)),
+      bpm (state.getRawParameterValue (ParamIDs::bpm)),
+      outputTrim (state.getRawParameterValue (ParamIDs::outputTrim)),
+      bypass (state.getRawParameterValue (ParamIDs::bypass))
+{
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createParameterLayout()
 {
@@ -106,7 +121,7 @@ void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
 
-    crossoverFilter.prepare (spec);
+    crossoverFilter.prepare (sampleRate);
     crossoverFilter.setCutoffFrequency (150.0f);
 
     outputGain.prepare (spec);
@@ -144,7 +159,7 @@ void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& ma
 VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition() const
 {
     HostPosition host;
-    host.tempoBpm = (double) readRaw (parameters, ParamIDs::bpm);
+    host.tempoBpm = (double) raw.bpm->load();
 
     if (auto* head = getPlayHead())
     {
@@ -168,16 +183,16 @@ VelmoDunmoProcessor::BlockSettings VelmoDunmoProcessor::readBlockSettings (doubl
 {
     BlockSettings b;
     b.beatsPerSample = tempoBpm / 60.0 / currentSampleRate;
-    b.cycleBeats = rateDivisionBeats ((int) readRaw (parameters, ParamIDs::rate));
-    b.nudgeMs = (double) readRaw (parameters, ParamIDs::nudge);
+    b.cycleBeats = rateDivisionBeats ((int) raw.rate->load());
+    b.nudgeMs = (double) raw.nudge->load();
     b.nudgeBeats = b.nudgeMs / 1000.0 * tempoBpm / 60.0;
-    b.depthFraction = readRaw (parameters, ParamIDs::depth) * 0.01f;
-    b.mixFraction = readRaw (parameters, ParamIDs::mix) * 0.01f;
-    b.spreadCycles = readRaw (parameters, ParamIDs::spread) * 0.01f;
-    b.triggerMode = (int) readRaw (parameters, ParamIDs::trigger);
-    b.triggerNote = juce::roundToInt (readRaw (parameters, ParamIDs::midiNote));
-    b.bandMode = (int) readRaw (parameters, ParamIDs::band);
-    b.bypass = readRaw (parameters, ParamIDs::bypass) > 0.5f;
+    b.depthFraction = raw.depth->load() * 0.01f;
+    b.mixFraction = raw.mix->load() * 0.01f;
+    b.spreadCycles = raw.spread->load() * 0.01f;
+    b.triggerMode = (int) raw.trigger->load();
+    b.triggerNote = juce::roundToInt (raw.midiNote->load());
+    b.bandMode = (int) raw.band->load();
+    b.bypass = raw.bypass->load() > 0.5f;
     return b;
 }
 
@@ -203,7 +218,7 @@ int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int 
 
 void VelmoDunmoProcessor::updateCrossover()
 {
-    const auto crossoverHz = readRaw (parameters, ParamIDs::crossover);
+    const auto crossoverHz = raw.crossover->load();
 
     if (crossoverHz != lastCrossoverHz)
     {
@@ -246,7 +261,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
     }
 
-    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (readRaw (parameters, ParamIDs::smooth), (float) currentSampleRate);
+    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (raw.smooth->load(), (float) currentSampleRate);
 
     double position = host.playing ? host.ppq : freeRunBeats;
 
@@ -254,7 +269,8 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto triggerCount = block.triggerMode == midiTrigger ? collectMidiTriggers (midi, block.triggerNote, triggerTimes) : 0;
 
     const auto detector = block.triggerMode == audioTrigger ? detectorInput (buffer, mainBus) : DetectorInput {};
-    const auto kick = PumpDsp::kickCoefficients (currentSampleRate, readRaw (parameters, ParamIDs::threshold));
+    const auto kick = block.triggerMode == audioTrigger ? PumpDsp::kickCoefficients (currentSampleRate, raw.threshold->load())
+                                                        : PumpDsp::KickCoefficients {};
 
     // A negative nudge cannot make a trigger restart the cycle before it arrives.
     const auto triggerDelaySamples = (int) (juce::jmax (block.nudgeMs, 0.0) * 0.001 * currentSampleRate);
@@ -275,7 +291,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     else
         freeRunBeats += numSamples * block.beatsPerSample;
 
-    recoverFromNonFiniteInput (block.bandMode != fullBand, result.lastSplitOutput, block.triggerMode == audioTrigger);
+    recoverFromNonFiniteInput (block.bandMode != fullBand, block.triggerMode == audioTrigger);
     applyOutputTrim (mainBus);
 
     currentPhase.store (result.lastPhaseLeft);
@@ -334,46 +350,52 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
     PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
     int nextTrigger = 0;
-    float lastSplitOutput = 0.0f;
     float lastPhaseLeft = 0.0f;
 
     for (int chunkStart = 0; chunkStart < loop.numSamples; chunkStart += chunkSize)
     {
         const auto length = juce::jmin (chunkSize, loop.numSamples - chunkStart);
 
-        for (int k = 0; k < length; ++k)
+        if constexpr (sync)
         {
-            const auto j = chunkStart + k;
-
-            while (nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] <= j)
+            PumpDsp::syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
+                                 loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length);
+        }
+        else
+        {
+            for (int k = 0; k < length; ++k)
             {
-                fireTrigger();
-                ++nextTrigger;
-            }
+                const auto j = chunkStart + k;
 
-            if constexpr (detect)
-            {
-                const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
-                if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
+                while (nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] <= j)
+                {
                     fireTrigger();
-            }
+                    ++nextTrigger;
+                }
 
-            if constexpr (sync)
-            {
-                phaseLeft[k] = PumpDsp::syncPhase (position, loop.nudgeBeats, loop.cycleBeats);
-                phaseRight[k] = PumpDsp::spreadPhase (phaseLeft[k], loop.spreadCycles);
-                position += loop.beatsPerSample;
-            }
-            else
-            {
-                phaseLeft[k] = phaseRight[k] = PumpDsp::stepOneShot (oneShot, pending, loop.oneShotIncrement);
+                if constexpr (detect)
+                {
+                    const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                    if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
+                        fireTrigger();
+                }
+
+                phaseLeft[k] = PumpDsp::stepOneShot (oneShot, pending, loop.oneShotIncrement);
             }
         }
 
-        for (int k = 0; k < length; ++k)
+        lastPhaseLeft = phaseLeft[length - 1];
+
+        PumpDsp::targetGains (table, phaseLeft, gainsLeft, length, loop.depthFraction);
+
+        // Both channels share one phase outside Sync, so one lookup serves both.
+        if constexpr (sync)
         {
-            gainsLeft[k] = PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseLeft[k]), loop.depthFraction);
-            gainsRight[k] = PumpDsp::targetGain (PumpDsp::lookupCurve (table, phaseRight[k]), loop.depthFraction);
+            PumpDsp::targetGains (table, phaseRight, gainsRight, length, loop.depthFraction);
+        }
+        else
+        {
+            std::copy (gainsLeft, gainsLeft + length, gainsRight);
         }
 
         smoother.process (gainsLeft, gainsRight, length);
@@ -396,9 +418,7 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
                 const auto dryL = left[k];
                 const auto dryR = right[k];
                 float lowL, highL, lowR, highR;
-                crossoverFilter.processSample (0, dryL, lowL, highL);
-                crossoverFilter.processSample (1, dryR, lowR, highR);
-                lastSplitOutput = lowL + highL + lowR + highR;
+                crossoverFilter.processStereo (dryL, dryR, lowL, highL, lowR, highR);
 
                 // Only the chosen band pumps; the other passes at unity.
                 const auto wetL = band == lowBand ? lowL * gainsLeft[k] + highL : highL * gainsLeft[k] + lowL;
@@ -408,8 +428,10 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
             }
         }
 
-        lastPhaseLeft = phaseLeft[length - 1];
     }
+
+    if constexpr (sync)
+        position += loop.numSamples * loop.beatsPerSample;
 
     gainLeft = smoother.left;
     gainRight = smoother.right;
@@ -421,7 +443,7 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     detectorArmed = armed;
     detectorHold = hold;
 
-    return { position, lastPhaseLeft, lastSplitOutput };
+    return { position, lastPhaseLeft };
 }
 
 VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::AudioBuffer<float>& buffer,
@@ -442,11 +464,11 @@ VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::Aud
     return { mainBus.getReadPointer (0), mainBus.getReadPointer (1) };
 }
 
-void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, float lastSplitOutput, bool detectorRan)
+void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan)
 {
     // One NaN or infinite input sample would otherwise poison these states for good: the split
     // bands and the audio trigger would stay silent until the host prepares again.
-    if (crossoverRan && ! std::isfinite (lastSplitOutput))
+    if (crossoverRan && ! crossoverFilter.isFinite())
         crossoverFilter.reset();
 
     if (detectorRan && ! (std::isfinite (detectorLow1) && std::isfinite (detectorLow2) && std::isfinite (detectorEnvelope)))
@@ -459,7 +481,7 @@ void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, float la
 
 void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
 {
-    outputGain.setGainLinear (PumpDsp::decibelsToGain (readRaw (parameters, ParamIDs::outputTrim)));
+    outputGain.setGainLinear (PumpDsp::decibelsToGain (raw.outputTrim->load()));
     juce::dsp::AudioBlock<float> audio (mainBus);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (audio));
 }

@@ -2,6 +2,7 @@
 
 #include "../curve/DunmoCurve.h"
 #include "PumpDsp.h"
+#include "VelmoCrossover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -46,6 +47,32 @@ public:
     int getCurveVersion() const;
 
     juce::AudioProcessorValueTreeState parameters;
+
+private:
+    // The parameters' raw values, looked up once: the audio thread reads them every block.
+    struct RawParameters
+    {
+        explicit RawParameters (const juce::AudioProcessorValueTreeState& state);
+
+        const std::atomic<float>* rate;
+        const std::atomic<float>* depth;
+        const std::atomic<float>* mix;
+        const std::atomic<float>* smooth;
+        const std::atomic<float>* nudge;
+        const std::atomic<float>* spread;
+        const std::atomic<float>* trigger;
+        const std::atomic<float>* midiNote;
+        const std::atomic<float>* threshold;
+        const std::atomic<float>* band;
+        const std::atomic<float>* crossover;
+        const std::atomic<float>* bpm;
+        const std::atomic<float>* outputTrim;
+        const std::atomic<float>* bypass;
+    };
+
+    const RawParameters raw;
+
+public:
 
     std::atomic<float> currentPhase { 0.0f };
     std::atomic<float> currentGain { 1.0f };
@@ -105,7 +132,6 @@ private:
     {
         double position;
         float lastPhaseLeft;
-        float lastSplitOutput;
     };
 
     void refreshAudioTable();
@@ -118,7 +144,7 @@ private:
     template <bool sync, bool detect, int band>
     LoopResult processSamples (const SampleLoop& loop, double position);
     void processBypass (const juce::AudioBuffer<float>& mainBus);
-    void recoverFromNonFiniteInput (bool crossoverRan, float lastSplitOutput, bool detectorRan);
+    void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan);
     void applyOutputTrim (juce::AudioBuffer<float>& mainBus);
     void publishOutputLevel (const juce::AudioBuffer<float>& mainBus);
 
@@ -146,7 +172,7 @@ private:
     bool detectorArmed = true;
     int detectorHold = 0;
 
-    juce::dsp::LinkwitzRileyFilter<float> crossoverFilter;
+    VelmoCrossover crossoverFilter;
     float lastCrossoverHz = -1.0f;
     juce::dsp::Gain<float> outputGain;
 

@@ -1,0 +1,157 @@
+#include "CommandLine.h"
+
+#include "ParameterOptions.h"
+#include "RenderError.h"
+#include "curve/FactoryCurves.h"
+
+namespace
+{
+[[noreturn]] void usageError (const juce::String& message)
+{
+    throw RenderError ((message + " (see --help)").toStdString(), RenderError::usage);
+}
+
+juce::File fileArgument (const juce::String& text)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+
+double numberArgument (const juce::String& option, const juce::String& text, double low, double high)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.") || trimmed.getDoubleValue() < low || trimmed.getDoubleValue() > high)
+        usageError (option + ": \"" + text + "\" is out of range; use " + juce::String (low) + " to " + juce::String (high));
+
+    return trimmed.getDoubleValue();
+}
+} // namespace
+
+RenderSettings CommandLine::parse (const juce::StringArray& arguments)
+{
+    RenderSettings settings;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        auto argument = arguments[i];
+
+        if (! argument.startsWith ("-") || argument == "-")
+        {
+            if (settings.input != juce::File())
+                usageError ("unexpected argument \"" + argument + "\": give one input file");
+            settings.input = fileArgument (argument);
+            continue;
+        }
+
+        // Both "--depth 80" and "--depth=80"; a value may itself start with a dash ("--nudge -5").
+        juce::String inlineValue;
+        auto hasInlineValue = false;
+        if (argument.startsWith ("--") && argument.containsChar ('='))
+        {
+            inlineValue = argument.fromFirstOccurrenceOf ("=", false, false);
+            argument = argument.upToFirstOccurrenceOf ("=", false, false);
+            hasInlineValue = true;
+        }
+
+        auto flag = [&]
+        {
+            if (hasInlineValue)
+                usageError (argument + " takes no value");
+            return true;
+        };
+
+        auto value = [&]() -> juce::String
+        {
+            if (hasInlineValue)
+                return inlineValue;
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith ("--"))
+                usageError (argument + " needs a value");
+            return arguments[++i];
+        };
+
+        const auto name = argument.trimCharactersAtStart ("-");
+
+        if (argument == "-h" || argument == "--help")
+            settings.help = flag();
+        else if (argument == "-q" || argument == "--quiet")
+            settings.quiet = flag();
+        else if (argument == "--demo")
+            settings.demo = flag();
+        else if (argument == "-o" || argument == "--output")
+            settings.output = fileArgument (value());
+        else if (argument == "--sidechain")
+            settings.sidechain = fileArgument (value());
+        else if (argument == "--midi")
+            settings.midi = fileArgument (value());
+        else if (argument == "--png")
+            settings.png = fileArgument (value());
+        else if (argument == "--curve")
+            settings.curve = fileArgument (value());
+        else if (argument == "--state")
+            settings.state = fileArgument (value());
+        else if (argument == "--save-state")
+            settings.saveState = fileArgument (value());
+        else if (argument == "--preset")
+            settings.preset = value();
+        else if (argument == "--tempo")
+            settings.tempoBpm = numberArgument (argument, value(), 20.0, 400.0);
+        else if (argument == "--block")
+            settings.blockSize = (int) numberArgument (argument, value(), 16.0, 8192.0);
+        else if (auto* option = argument.startsWith ("--") ? ParameterOptions::find (name) : nullptr)
+        {
+            const auto text = option->isSwitch ? juce::String() : value();
+            if (option->isSwitch)
+                flag();
+            settings.parameterValues.emplace_back (option->name, text);
+        }
+        else
+            usageError ("unknown option " + argument);
+    }
+
+    if (settings.demo && settings.input != juce::File())
+        usageError ("--demo renders its own music; give no input file with it");
+
+    if (settings.preset.isNotEmpty() && settings.curve != juce::File())
+        usageError ("give --preset or --curve, not both");
+
+    return settings;
+}
+
+juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
+{
+    juce::String text;
+    text << "Usage: dunmo-render IN.wav -o OUT.wav [options]\n"
+         << "       dunmo-render --demo -o demo.wav [options]\n\n"
+         << "Runs the Korrand Dunmo pump over an audio file (WAV or AIFF) and writes the result in the\n"
+         << "input's format. The transport plays from the file's start at --tempo.\n\n"
+         << "Files:\n"
+         << "  -o, --output FILE    the rendered audio (.wav, .aif or .aiff)\n"
+         << "  --sidechain FILE     audio for the sidechain input (triggers with --trigger audio)\n"
+         << "  --midi FILE          standard MIDI file whose note-ons trigger (with --trigger midi)\n"
+         << "  --png FILE           also draw the applied gain over time\n"
+         << "  --curve FILE         an XML pump curve (a CURVE element with P points)\n"
+         << "  --state FILE         load a saved plug-in state first\n"
+         << "  --save-state FILE    write the plug-in state after the options are applied\n\n"
+         << "Rendering:\n"
+         << "  --demo               render built-in music: a kick and a pad pumped by the defaults\n"
+         << "  --tempo BPM          transport tempo, 20 to 400 (default 120)\n"
+         << "  --block N            samples per processed block, 16 to 8192 (default 512)\n"
+         << "  -q, --quiet          no progress bar, notes or summary\n\n"
+         << "Curve:\n"
+         << "  --preset NAME|INDEX  a factory curve:";
+
+    for (int i = 0; i < factoryCurveCount(); ++i)
+        text << (i % 4 == 0 ? "\n                         " : "") << i << " \"" << factoryCurveName (i) << "\""
+             << (i + 1 < factoryCurveCount() ? ", " : "");
+
+    text << "\n\nParameters:\n";
+    for (const auto& option : ParameterOptions::all())
+    {
+        const auto left = "  --" + option.name + (option.isSwitch ? juce::String() : " VALUE");
+        text << left.paddedRight (' ', 23) << ParameterOptions::validValues (processor, option);
+        if (! option.isSwitch)
+            text << " (default " << ParameterOptions::defaultText (processor, option) << ")";
+        text << "\n";
+    }
+
+    return text;
+}
