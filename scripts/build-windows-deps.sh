@@ -116,7 +116,7 @@ mkdir -p "$src"
 # source version they do serve; the prefix records what it was built from.
 fetch_source() {
     local package="$1" wanted="$2" version
-    for version in "$wanted" $(apt-cache "${apt_opts[@]}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V); do
+    for version in "$wanted" $(apt-cache "${apt_opts[@]}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V | grep -vxF "$wanted"); do
         if (cd "$src" && apt-get "${apt_opts[@]}" -qq source --only-source "$package=$version") >&2 2>"$work/fetch.log"; then
             echo "$version"
             return 0
