@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need.
+# Installs the Debian packages the build, the tests and the tools need (--windows: also those of
+# the Windows cross-build).
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,12 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth lilv-utils fonts-dejavu-core imagemagick
 )
+
+# --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, and what
+# build-windows-deps.sh needs to fetch and unpack Debian's libpng and libjpeg-turbo sources.
+if [ "${1:-}" = "--windows" ]; then
+    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xz-utils python3)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then

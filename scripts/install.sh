@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds in Release, installs the plug-in where Linux hosts look
 # and the dunmo-render program, and renders the demo so there is something to hear at once.
+# --windows also cross-builds the Windows x64 bundle, "Korrand Dunmo.vst3", to copy to a Windows
+# machine's VST3 folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${DUNMO_BUILD_DIR:-$root/build}"
 
-"$root/scripts/install-deps.sh"
+windows=0
+for arg in "$@"; do
+    case "$arg" in
+        --windows) windows=1 ;;
+        *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+    esac
+done
+
+if [ "$windows" -eq 1 ]; then
+    "$root/scripts/install-deps.sh" --windows
+else
+    "$root/scripts/install-deps.sh"
+fi
 "$root/scripts/build.sh"
 
 artefacts="$build_dir/KorrandDunmo_artefacts/Release"
@@ -30,3 +44,9 @@ echo "Standalone: $bin_dir/korrand-dunmo"
 echo "Renderer:   $bin_dir/dunmo-render"
 echo "Demo:       $demo_dir/dunmo-demo.wav (listen to it)"
 echo "Gain plot:  $demo_dir/dunmo-demo.png (what the pump did)"
+
+if [ "$windows" -eq 1 ]; then
+    "$root/scripts/build-windows.sh"
+    windows_build_dir="${DUNMO_WINDOWS_BUILD_DIR:-$root/build-windows}"
+    echo "Windows:    $windows_build_dir/KorrandDunmo_artefacts/Release/VST3/Korrand Dunmo.vst3"
+fi

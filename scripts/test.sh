@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the build dependencies, builds everything and runs the whole test suite.
+# Installs the build dependencies, builds everything and runs the whole test suite: the Linux
+# tests, then the cross-built Windows tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${DUNMO_BUILD_DIR:-$root/build}"
+windows_build_dir="${DUNMO_WINDOWS_BUILD_DIR:-$root/build-windows}"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --windows
 "$root/scripts/build.sh"
 
-cd "$build_dir"
-ctest --output-on-failure --no-tests=error --timeout 600
+# The Linux host tests write the output that the Windows host tests compare theirs with.
+(cd "$build_dir" && ctest --output-on-failure --no-tests=error --timeout 600)
+
+"$root/scripts/build-windows.sh"
+(cd "$windows_build_dir" && ctest --output-on-failure --no-tests=error --timeout 600)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 juce::File bundlePath()
@@ -15,6 +17,103 @@ juce::File bundlePath()
     while (f.getParentDirectory().hasFileExtension ("vst3"))
         f = f.getParentDirectory();
     return f;
+}
+
+// A block size that does not divide the cycles, so that cycle starts fall inside blocks.
+constexpr double renderRate = 48000.0;
+constexpr int renderBlock = 512;
+constexpr int renderBlocks = 94;
+constexpr int renderLength = renderBlock * renderBlocks;
+constexpr int firstNoteSample = 10250;
+
+// The transport of a host playing at 120 BPM from the start of the song.
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samples);
+        info.setPpqPosition ((double) samples / renderRate * 2.0);
+        return info;
+    }
+
+    juce::int64 samples = 0;
+};
+
+// Noise from an integer generator: the input is bit-identical on every platform.
+juce::AudioBuffer<float> renderInput()
+{
+    juce::AudioBuffer<float> input (2, renderLength);
+    juce::uint32 state = 12345u;
+    for (int i = 0; i < renderLength; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            state = state * 1664525u + 1013904223u;
+            input.setSample (c, i, ((float) (state >> 8) / 16777216.0f - 0.5f) * 0.8f);
+        }
+    }
+    return input;
+}
+
+struct RenderCase
+{
+    const char* name;
+    std::vector<std::pair<int, float>> settings; // parameter index, normalised value
+    bool notes;
+};
+
+// Processes the whole input block by block, the way a host does, and returns the output.
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const RenderCase& renderCase)
+{
+    PlayingTransport transport;
+    plugin.setPlayHead (&transport);
+    plugin.prepareToPlay (renderRate, renderBlock);
+
+    for (const auto& [index, value] : renderCase.settings)
+        plugin.getParameters()[index]->setValueNotifyingHost (value);
+
+    auto output = renderInput();
+    juce::AudioBuffer<float> block (2, renderBlock);
+
+    for (int b = 0; b < renderBlocks; ++b)
+    {
+        const auto start = b * renderBlock;
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, output, c, start, renderBlock);
+
+        juce::MidiBuffer midi;
+        if (renderCase.notes)
+        {
+            // A note-on every 7000 samples from firstNoteSample on, each held for 2000 samples.
+            for (int i = 0; i < renderBlock; ++i)
+            {
+                const auto t = start + i - firstNoteSample;
+                if (t >= 0 && t % 7000 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (t / 7000) % 3, (juce::uint8) 100), i);
+                if (t >= 2000 && (t - 2000) % 7000 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 36 + ((t - 2000) / 7000) % 3), i);
+            }
+        }
+
+        plugin.processBlock (block, midi);
+        transport.samples += renderBlock;
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, renderBlock);
+    }
+
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return output;
+}
+
+juce::File referenceFile (const juce::String& name)
+{
+    return juce::File (DUNMO_REFERENCE_DIR).getChildFile (name + ".f32");
 }
 
 class HostedPlugin : public ::testing::Test
@@ -131,4 +230,76 @@ TEST_F (HostedPlugin, StateMovesBetweenInstances)
     juce::MemoryBlock again;
     second->getStateInformation (again);
     EXPECT_EQ (again, state);
+}
+
+TEST_F (HostedPlugin, SyncAndMidiRendersMatchTheLinuxBuild)
+{
+    const RenderCase cases[] = {
+        // Sync at 1/8 with a stereo offset, dipping only the lows: both crossover bands run.
+        { "sync", { { 0, 7.0f / 12.0f }, { 5, 0.3f }, { 9, 0.5f } }, false },
+        // MIDI, any note, at 80 % depth and half mix.
+        { "midi", { { 6, 0.5f }, { 1, 0.8f }, { 2, 0.5f } }, true },
+    };
+
+    const auto input = renderInput();
+
+    for (const auto& renderCase : cases)
+    {
+        SCOPED_TRACE (renderCase.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        const auto output = render (*instance, renderCase);
+
+        // The pump acts: the output moves well away from the input.
+        float largestChange = 0.0f;
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < renderLength; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << c << ", " << i;
+                largestChange = juce::jmax (largestChange, std::abs (output.getSample (c, i) - input.getSample (c, i)));
+            }
+        }
+        EXPECT_GT (largestChange, 0.1f);
+
+        // Before the first note a one-shot cycle has not started, so the audio passes as it came.
+        if (renderCase.notes)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < firstNoteSample; ++i)
+                    ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i), 1.0e-6f) << c << ", " << i;
+        }
+
+        const auto file = referenceFile (renderCase.name);
+       #if DUNMO_WRITES_REFERENCE
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        // Raw little-endian floats, channel after channel, as the Windows build reads them back.
+        juce::MemoryBlock bytes;
+        for (int c = 0; c < 2; ++c)
+            bytes.append (output.getReadPointer (c), sizeof (float) * (size_t) renderLength);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << file.getFullPathName();
+       #else
+        juce::MemoryBlock reference;
+        ASSERT_TRUE (file.loadFileAsData (reference)) << "no output of the Linux host tests in " << file.getFullPathName();
+        ASSERT_EQ (reference.getSize(), sizeof (float) * 2 * (size_t) renderLength);
+
+        const auto* expected = static_cast<const float*> (reference.getData());
+        float worst = 0.0f;
+        int worstAt = 0;
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < renderLength; ++i)
+            {
+                const auto difference = std::abs (output.getSample (c, i) - expected[c * renderLength + i]);
+                if (difference > worst)
+                {
+                    worst = difference;
+                    worstAt = c * renderLength + i;
+                }
+            }
+        }
+        EXPECT_LE (worst, 1.0e-6f) << "at sample " << worstAt % renderLength << " of channel " << worstAt / renderLength
+                                   << " (the Linux host tests rewrite " << file.getFullPathName() << " on every run)";
+       #endif
+    }
 }
