@@ -1,10 +1,10 @@
 #include "ProcessorTestAccess.h"
 #include "core/ParamIDs.h"
+#include "curve/DunmoState.h"
 #include "curve/FactoryCurves.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace
 {
@@ -170,12 +170,17 @@ TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)
     }
     bomb << "]><PARAMETERS presetIndex=\"&" << previous << ";\"><CURVE><P x=\"0\" y=\"0.5\"/><P x=\"1\"/></CURVE></PARAMETERS>";
 
-    const auto start = std::chrono::steady_clock::now();
-    expectUnchangedBy (envelope (bomb));
+    // Refused before parsing: were it parsed, this document would expand past memory.
+    const auto bombBlock = envelope (bomb);
+    EXPECT_TRUE (DunmoState::declaresDocumentType (bombBlock.getData(), (int) bombBlock.getSize()));
+    expectUnchangedBy (bombBlock);
     expectUnchangedBy (envelope ("<!doctype x><PARAMETERS><CURVE><P x=\"0\"/><P x=\"1\"/></CURVE></PARAMETERS>"));
     expectUnchangedBy (envelope ("<PARAMETERS><!ENTITY x \"y\"><CURVE/></PARAMETERS>"));
-    // Generous bound: an expanding parser takes minutes, the refusal microseconds.
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (10));
+
+    // Ordinary saved states declare nothing.
+    VelmoDunmoProcessor fresh;
+    const auto saved = saveState (fresh);
+    EXPECT_FALSE (DunmoState::declaresDocumentType (saved.getData(), (int) saved.getSize()));
 }
 
 TEST_F (StateTest, DocumentWithoutCurveRestoresParametersOnly)
