@@ -3,10 +3,11 @@
 # the Windows cross-build).
 set -euo pipefail
 
+# lv2-dev is only a recommendation of juce-modules-source, but Debian's JUCE builds LV2 against it.
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth lilv-utils fonts-dejavu-core imagemagick
+    lv2-dev xvfb xauth lilv-utils fonts-dejavu-core imagemagick
 )
 
 # --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, and what
@@ -27,5 +28,5 @@ done
 
 if [ "${#missing[@]}" -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
