@@ -53,8 +53,7 @@ inline void followGain (float& gain, float target, float coefficient) noexcept
 }
 
 // The one-pole gain follower of both channels over a run of targets, replaced in place by the
-// smoothed gains. g += (t - g) c is rewritten as g = a g + c t with a = 1 - c, two samples per
-// step, so that the serial chain is one multiply and one add per two samples; the result matches
+// smoothed gains. g += (t - g) c is rewritten as g = a g + c t with a = 1 - c; the result matches
 // the one-sample form to rounding.
 struct GainSmoother
 {
@@ -69,53 +68,41 @@ struct GainSmoother
         int k = 0;
 
 #if DUNMO_SSE2
-        // Both channels side by side in one register: lanes 0 and 1 hold left and right.
+        // Four samples of both channels per step, as [L k, R k, L k+1, R k+1] and the next two.
+        // Every gain of the step comes from the gain before it, so the serial chain is one
+        // multiply and one add per four samples.
         const auto cc = _mm_set1_ps (c);
-        const auto aa = _mm_set1_ps (a);
-        const auto a2 = _mm_set1_ps (a * a);
-        auto g = _mm_setr_ps (left, right, 0.0f, 0.0f);
+        const auto a1 = _mm_set1_ps (a);
+        const auto a12 = _mm_setr_ps (a, a, a * a, a * a);
+        const auto a34 = _mm_setr_ps (a * a * a, a * a * a, a * a * a * a, a * a * a * a);
+        const auto zero = _mm_setzero_ps();
+        auto g = _mm_setr_ps (left, right, left, right);
 
-        for (; k + 1 < length; k += 2)
+        for (; k + 4 <= length; k += 4)
         {
-            // [L k, R k, L k+1, R k+1]
-            const auto t = _mm_unpacklo_ps (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (targetsLeft + k))),
-                                            _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (targetsRight + k))));
-            const auto u = _mm_mul_ps (cc, t);
-            const auto u1 = _mm_movehl_ps (u, u);
-            const auto first = _mm_add_ps (_mm_mul_ps (aa, g), u);
-            g = _mm_add_ps (_mm_mul_ps (a2, g), _mm_add_ps (_mm_mul_ps (aa, u), u1));
+            const auto tl = _mm_loadu_ps (targetsLeft + k);
+            const auto tr = _mm_loadu_ps (targetsRight + k);
+            const auto u01 = _mm_mul_ps (cc, _mm_unpacklo_ps (tl, tr)); // c t for samples k, k+1
+            const auto u23 = _mm_mul_ps (cc, _mm_unpackhi_ps (tl, tr)); // and k+2, k+3
 
-            const auto both = _mm_movelh_ps (first, g); // [L k, R k, L k+1, R k+1]
-            alignas (16) float out[4];
-            _mm_store_ps (out, both);
-            targetsLeft[k] = out[0];
-            targetsRight[k] = out[1];
-            targetsLeft[k + 1] = out[2];
-            targetsRight[k + 1] = out[3];
+            // [u0, a u0 + u1] and [u2, a u2 + u3]
+            const auto p01 = _mm_add_ps (u01, _mm_mul_ps (a1, _mm_movelh_ps (zero, u01)));
+            const auto p23 = _mm_add_ps (u23, _mm_mul_ps (a1, _mm_movelh_ps (zero, u23)));
+            const auto q23 = _mm_add_ps (p23, _mm_mul_ps (a12, _mm_movehl_ps (p01, p01)));
+
+            const auto g01 = _mm_add_ps (_mm_mul_ps (a12, g), p01);
+            const auto g23 = _mm_add_ps (_mm_mul_ps (a34, g), q23);
+            g = _mm_movehl_ps (g23, g23);
+
+            _mm_storeu_ps (targetsLeft + k, _mm_shuffle_ps (g01, g23, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (targetsRight + k, _mm_shuffle_ps (g01, g23, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
-        alignas (16) float last[4];
-        _mm_store_ps (last, g);
-        left = last[0];
-        right = last[1];
-#else
-        const auto a2 = a * a;
-
-        for (; k + 1 < length; k += 2)
-        {
-            const auto uL0 = c * targetsLeft[k], uL1 = c * targetsLeft[k + 1];
-            const auto uR0 = c * targetsRight[k], uR1 = c * targetsRight[k + 1];
-
-            targetsLeft[k] = a * left + uL0;
-            targetsRight[k] = a * right + uR0;
-            left = a2 * left + (a * uL0 + uL1);
-            right = a2 * right + (a * uR0 + uR1);
-            targetsLeft[k + 1] = left;
-            targetsRight[k + 1] = right;
-        }
+        left = _mm_cvtss_f32 (g);
+        right = _mm_cvtss_f32 (_mm_shuffle_ps (g, g, _MM_SHUFFLE (1, 1, 1, 1)));
 #endif
 
-        if (k < length)
+        for (; k < length; ++k)
         {
             left = a * left + c * targetsLeft[k];
             right = a * right + c * targetsRight[k];
@@ -212,8 +199,22 @@ inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBea
     }
 }
 
+// Entries of the lookup table as (value, slope to the next entry) pairs, 1024 of them: one load
+// per lookup instead of two. value + slope * fraction is exactly the interpolation of lookupCurve.
+inline constexpr int curveSegmentCount = 1024;
+
+inline void fillSegments (const float* table, float* segments) noexcept
+{
+    for (int i = 0; i < curveSegmentCount; ++i)
+    {
+        segments[2 * i] = table[i];
+        segments[2 * i + 1] = table[i + 1] - table[i];
+    }
+}
+
 // Target gains of a run of phases: the table lookup and the depth scaling.
-inline void targetGains (const float* table, const float* phases, float* targets, int length, float depthFraction) noexcept
+inline void targetGains (const float* table, const float* segments, const float* phases, float* targets, int length,
+                         float depthFraction) noexcept
 {
     int k = 0;
 
@@ -224,7 +225,8 @@ inline void targetGains (const float* table, const float* phases, float* targets
     const auto scale = _mm_set1_ps (1024.0f);
     const auto lastInterval = _mm_set1_ps (1023.0f);
     const auto depth = _mm_set1_ps (depthFraction);
-    alignas (16) int index[4];
+
+    auto pairAt = [segments] (int i) { return reinterpret_cast<const __m64*> (segments + 2 * i); };
 
     for (; k + 4 <= length; k += 4)
     {
@@ -233,13 +235,21 @@ inline void targetGains (const float* table, const float* phases, float* targets
         const auto position = _mm_mul_ps (phase, scale);
         const auto i = _mm_cvttps_epi32 (_mm_min_ps (position, lastInterval));
         const auto fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (i));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
 
-        const auto a = _mm_setr_ps (table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
-        const auto b = _mm_setr_ps (table[index[0] + 1], table[index[1] + 1], table[index[2] + 1], table[index[3] + 1]);
-        const auto value = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
+        const auto i0 = _mm_cvtsi128_si32 (i);
+        const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 0x55));
+        const auto i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 0xaa));
+        const auto i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 0xff));
+        const auto pairs01 = _mm_loadh_pi (_mm_loadl_pi (zero, pairAt (i0)), pairAt (i1));
+        const auto pairs23 = _mm_loadh_pi (_mm_loadl_pi (zero, pairAt (i2)), pairAt (i3));
+        const auto values = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto slopes = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+
+        const auto value = _mm_add_ps (values, _mm_mul_ps (slopes, fraction));
         _mm_storeu_ps (targets + k, _mm_sub_ps (one, _mm_mul_ps (_mm_sub_ps (one, value), depth)));
     }
+#else
+    (void) segments;
 #endif
 
     for (; k < length; ++k)

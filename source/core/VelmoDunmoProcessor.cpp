@@ -45,6 +45,7 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
     curve.fillTable (curveTable.data());
     audioTable = curveTable;
     audioTableVersion = curveVersion;
+    PumpDsp::fillSegments (audioTable.data(), audioSegments.data());
 }
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
@@ -149,6 +150,7 @@ void VelmoDunmoProcessor::refreshAudioTable()
     {
         audioTable = curveTable;
         audioTableVersion = curveVersion;
+        PumpDsp::fillSegments (audioTable.data(), audioSegments.data());
     }
 }
 
@@ -339,6 +341,7 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     auto armed = detectorArmed;
     auto hold = detectorHold;
     const auto* table = audioTable.data();
+    const auto* segments = audioSegments.data();
 
     auto fireTrigger = [&] { pending = loop.triggerDelaySamples; };
 
@@ -387,12 +390,12 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
         lastPhaseLeft = phaseLeft[length - 1];
 
-        PumpDsp::targetGains (table, phaseLeft, gainsLeft, length, loop.depthFraction);
+        PumpDsp::targetGains (table, segments, phaseLeft, gainsLeft, length, loop.depthFraction);
 
         // Both channels share one phase outside Sync, so one lookup serves both.
         if constexpr (sync)
         {
-            PumpDsp::targetGains (table, phaseRight, gainsRight, length, loop.depthFraction);
+            PumpDsp::targetGains (table, segments, phaseRight, gainsRight, length, loop.depthFraction);
         }
         else
         {
@@ -483,6 +486,11 @@ void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool det
 void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
 {
     outputGain.setGainLinear (PumpDsp::decibelsToGain (raw.outputTrim->load()));
+
+    // At a settled unity trim the pass would multiply every sample by exactly 1.
+    if (! outputGain.isSmoothing() && outputGain.getGainLinear() == 1.0f)
+        return;
+
     juce::dsp::AudioBlock<float> audio (mainBus);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (audio));
 }

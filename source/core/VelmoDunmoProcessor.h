@@ -161,6 +161,8 @@ public:
 private:
     CurveTable audioTable {};
     int audioTableVersion = 1;
+    // audioTable as (value, slope) pairs, rebuilt with every copy: the engine's lookups read these.
+    alignas (16) std::array<float, 2 * PumpDsp::curveSegmentCount> audioSegments {};
 
     double freeRunBeats = 0.0;
     double oneShotPhase = 1.0;
