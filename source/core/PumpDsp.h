@@ -41,15 +41,10 @@ inline float lookupCurve (const float* table, float phase) noexcept
     return table[i] + (table[i + 1] - table[i]) * (position - (float) i);
 }
 
-// Depth scales the dip below unity, then the smoothed gain follows the target.
+// Depth scales the dip below unity.
 inline float targetGain (float curveValue, float depthFraction) noexcept
 {
     return 1.0f - (1.0f - curveValue) * depthFraction;
-}
-
-inline void followGain (float& gain, float target, float coefficient) noexcept
-{
-    gain += (target - gain) * coefficient;
 }
 
 // The one-pole gain follower of both channels over a run of targets, replaced in place by the
@@ -122,13 +117,6 @@ inline double floorOf (double v) noexcept
 {
     const auto truncated = (double) (long long) v;
     return truncated > v ? truncated - 1.0 : truncated;
-}
-
-// Phase of the musical position within a cycle (Sync), 0..1.
-inline float syncPhase (double positionBeats, double nudgeBeats, double cycleBeats) noexcept
-{
-    const auto p = (positionBeats - nudgeBeats) / cycleBeats;
-    return (float) (p - floorOf (p));
 }
 
 // The right channel runs `spreadCycles` (-0.5..0.5) ahead of the left, wrapped to 0..1. For sums in

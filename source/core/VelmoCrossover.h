@@ -16,7 +16,6 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
     void setCutoffFrequency (float hz);
-    float getCutoffFrequency() const noexcept { return cutoffFrequency; }
 
     // Splits one sample of each channel into its low and high bands.
     inline void processStereo (float left, float right, float& lowLeft, float& highLeft, float& lowRight, float& highRight) noexcept

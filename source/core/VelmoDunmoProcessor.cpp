@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int maxTriggersPerBlock = 64;
-
 enum TriggerMode
 {
     syncTrigger = 0,

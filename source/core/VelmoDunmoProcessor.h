@@ -83,7 +83,9 @@ private:
     friend class VelmoDunmoProcessorTestAccess;
 
     using CurveTable = std::array<float, curveTableSize>;
-    using TriggerTimes = std::array<int, 64>;
+    // Qualifying note-ons of one block beyond this many are ignored.
+    static constexpr int maxTriggersPerBlock = 64;
+    using TriggerTimes = std::array<int, maxTriggersPerBlock>;
 
     struct HostPosition
     {
