@@ -521,36 +521,71 @@ TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
     }
 }
 
-TEST (Crossover, SameResultsAsTheFrameworkFilter)
+TEST (Crossover, AsCloseToTheExactFilterAsTheFrameworkFilter)
 {
-    VelmoCrossover ours;
-    juce::dsp::LinkwitzRileyFilter<float> framework;
-    ours.prepare (44100.0);
-    framework.prepare ({ 44100.0, 512, 2 });
-
-    juce::Random random (3);
-    for (const float cutoff : { 150.0f, 40.0f, 400.0f, 217.0f })
+    // The block form rounds differently from the framework's per-sample float filter, so both are
+    // held against the same filter in double precision. Low cutoffs at high rates put the poles
+    // closest to 1, where rounding matters most; odd lengths exercise the leftover samples.
+    struct Case
     {
-        ours.setCutoffFrequency (cutoff);
-        framework.setCutoffFrequency (cutoff);
+        double sampleRate;
+        float cutoff;
+    };
 
-        for (int i = 0; i < 2000; ++i)
+    for (const auto [sampleRate, cutoff] : { Case { 44100.0, 150.0f }, Case { 48000.0, 400.0f }, Case { 96000.0, 217.0f },
+                                             Case { 192000.0, 40.0f }, Case { 22050.0, 400.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << sampleRate << " Hz, cutoff " << cutoff);
+        VelmoCrossover ours;
+        juce::dsp::LinkwitzRileyFilter<float> framework;
+        juce::dsp::LinkwitzRileyFilter<double> exact;
+        ours.prepare (sampleRate);
+        ours.setCutoffFrequency (cutoff);
+        framework.prepare ({ sampleRate, 512, 2 });
+        framework.setCutoffFrequency (cutoff);
+        exact.prepare ({ sampleRate, 512, 2 });
+        exact.setCutoffFrequency (cutoff);
+
+        juce::Random random (3);
+        double oursError = 0.0, frameworkError = 0.0;
+        int sample = 0;
+
+        for (int run = 0; run < 1000; ++run)
         {
-            const auto l = random.nextFloat() * 2.0f - 1.0f, r = random.nextFloat() * 2.0f - 1.0f;
-            float lowL, highL, lowR, highR, expectedLowL, expectedHighL, expectedLowR, expectedHighR;
-            ours.processStereo (l, r, lowL, highL, lowR, highR);
-            framework.processSample (0, l, expectedLowL, expectedHighL);
-            framework.processSample (1, r, expectedLowR, expectedHighR);
-            ASSERT_EQ (lowL, expectedLowL);
-            ASSERT_EQ (highL, expectedHighL);
-            ASSERT_EQ (lowR, expectedLowR);
-            ASSERT_EQ (highR, expectedHighR);
+            const auto length = 1 + random.nextInt (64);
+            float in[2][64], low[2][64], high[2][64];
+            for (int i = 0; i < length; ++i, ++sample)
+            {
+                // A loud low tone with noise on top: near full scale, most of it in the low band.
+                const auto tone = 0.8f * std::sin (6.2831853f * 50.0f * (float) sample / (float) sampleRate);
+                in[0][i] = tone + 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+                in[1][i] = -tone + 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+            }
+
+            ours.process (in[0], in[1], low[0], high[0], low[1], high[1], length);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    float frameworkLow, frameworkHigh;
+                    double exactLow, exactHigh;
+                    framework.processSample (c, in[c][i], frameworkLow, frameworkHigh);
+                    exact.processSample (c, (double) in[c][i], exactLow, exactHigh);
+                    oursError = std::max ({ oursError, std::abs (low[c][i] - exactLow), std::abs (high[c][i] - exactHigh) });
+                    frameworkError = std::max ({ frameworkError, std::abs (frameworkLow - exactLow), std::abs (frameworkHigh - exactHigh) });
+                }
         }
+
+        EXPECT_LE (oursError, frameworkError);
+        EXPECT_LT (oursError, 2.5e-6);
+        EXPECT_TRUE (ours.isFinite());
     }
 
-    EXPECT_TRUE (ours.isFinite());
-    float a, b, c, d;
-    ours.processStereo (std::numeric_limits<float>::quiet_NaN(), 0.0f, a, b, c, d);
+    VelmoCrossover ours;
+    ours.prepare (48000.0);
+    const float nan[4] = { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f }, zero[4] {};
+    float a[4], b[4], c[4], d[4];
+    ours.process (nan, zero, a, b, c, d, 4);
     EXPECT_FALSE (ours.isFinite());
     ours.reset();
     EXPECT_TRUE (ours.isFinite());

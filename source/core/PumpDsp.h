@@ -112,6 +112,22 @@ inline float mixDryWet (float dry, float wet, float mixFraction) noexcept
     return dry + (wet - dry) * mixFraction;
 }
 
+// Applies a run of gains to one channel, mixed with the dry signal.
+inline void applyGains (float* __restrict io, const float* __restrict gains, float mixFraction, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        io[k] = mixDryWet (io[k], io[k] * gains[k], mixFraction);
+}
+
+// The same with the signal split into bands: the pumped band takes the gains, the other passes at
+// unity, and the sum is mixed with the dry signal.
+inline void applyBandGains (float* __restrict io, const float* __restrict pumped, const float* __restrict other,
+                            const float* __restrict gains, float mixFraction, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        io[k] = mixDryWet (io[k], pumped[k] * gains[k] + other[k], mixFraction);
+}
+
 // std::floor for any musical position (|v| < 2^63), without a library call per sample.
 inline double floorOf (double v) noexcept
 {

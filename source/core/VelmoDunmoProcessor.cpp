@@ -407,29 +407,26 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
         if constexpr (band == fullBand)
         {
-            for (int k = 0; k < length; ++k)
-            {
-                left[k] = PumpDsp::mixDryWet (left[k], left[k] * gainsLeft[k], loop.mixFraction);
-                right[k] = PumpDsp::mixDryWet (right[k], right[k] * gainsRight[k], loop.mixFraction);
-            }
+            PumpDsp::applyGains (left, gainsLeft, loop.mixFraction, length);
+            PumpDsp::applyGains (right, gainsRight, loop.mixFraction, length);
         }
         else
         {
-            for (int k = 0; k < length; ++k)
-            {
-                const auto dryL = left[k];
-                const auto dryR = right[k];
-                float lowL, highL, lowR, highR;
-                crossoverFilter.processStereo (dryL, dryR, lowL, highL, lowR, highR);
+            float lowL[chunkSize], highL[chunkSize], lowR[chunkSize], highR[chunkSize];
+            crossoverFilter.process (left, right, lowL, highL, lowR, highR, length);
 
-                // Only the chosen band pumps; the other passes at unity.
-                const auto wetL = band == lowBand ? lowL * gainsLeft[k] + highL : highL * gainsLeft[k] + lowL;
-                const auto wetR = band == lowBand ? lowR * gainsRight[k] + highR : highR * gainsRight[k] + lowR;
-                left[k] = PumpDsp::mixDryWet (dryL, wetL, loop.mixFraction);
-                right[k] = PumpDsp::mixDryWet (dryR, wetR, loop.mixFraction);
+            // Only the chosen band pumps; the other passes at unity.
+            if constexpr (band == lowBand)
+            {
+                PumpDsp::applyBandGains (left, lowL, highL, gainsLeft, loop.mixFraction, length);
+                PumpDsp::applyBandGains (right, lowR, highR, gainsRight, loop.mixFraction, length);
+            }
+            else
+            {
+                PumpDsp::applyBandGains (left, highL, lowL, gainsLeft, loop.mixFraction, length);
+                PumpDsp::applyBandGains (right, highR, lowR, gainsRight, loop.mixFraction, length);
             }
         }
-
     }
 
     if constexpr (sync)
