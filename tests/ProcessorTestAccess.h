@@ -11,6 +11,8 @@ public:
     static juce::SpinLock& curveLock (VelmoDunmoProcessor& p) { return p.curveLock; }
     static float lastCrossoverHz (const VelmoDunmoProcessor& p) { return p.lastCrossoverHz; }
     static bool detectorArmed (const VelmoDunmoProcessor& p) { return p.detectorArmed; }
+    static bool usesAvx2 (const VelmoDunmoProcessor& p) { return p.useAvx2; }
+    static void useAvx2 (VelmoDunmoProcessor& p, bool use) { p.useAvx2 = use; }
 };
 
 inline std::array<float, curveTableSize> tableOf (const DunmoCurve& curve)

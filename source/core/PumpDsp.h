@@ -107,6 +107,11 @@ struct GainSmoother
     }
 };
 
+inline void smoothGains (GainSmoother& smoother, float* targetsLeft, float* targetsRight, int length) noexcept
+{
+    smoother.process (targetsLeft, targetsRight, length);
+}
+
 inline float mixDryWet (float dry, float wet, float mixFraction) noexcept
 {
     return dry + (wet - dry) * mixFraction;
@@ -203,21 +208,38 @@ inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBea
     }
 }
 
-// Entries of the lookup table as (value, slope to the next entry) pairs, 1024 of them: one load
-// per lookup instead of two. value + slope * fraction is exactly the interpolation of lookupCurve.
+// The lookup table's intervals, each as its start value and its slope to the next entry:
+// value + slope * fraction is exactly the interpolation of lookupCurve.
 inline constexpr int curveSegmentCount = 1024;
+inline constexpr int segmentWindow = 8;
 
-inline void fillSegments (const float* table, float* segments) noexcept
+struct CurveSegments
 {
-    for (int i = 0; i < curveSegmentCount; ++i)
+    // (value, slope) pairs: one load per lookup for the SSE2 kernels.
+    alignas (16) float pairs[2 * curveSegmentCount];
+    // The same, split into values and slopes and padded so that a window of eight entries from any
+    // interval stays inside: the AVX2 kernels look up within such a window with one permute.
+    alignas (32) float values[curveSegmentCount + segmentWindow];
+    alignas (32) float slopes[curveSegmentCount + segmentWindow];
+
+    void fill (const float* table) noexcept
     {
-        segments[2 * i] = table[i];
-        segments[2 * i + 1] = table[i + 1] - table[i];
+        for (int i = 0; i < curveSegmentCount; ++i)
+        {
+            values[i] = pairs[2 * i] = table[i];
+            slopes[i] = pairs[2 * i + 1] = table[i + 1] - table[i];
+        }
+
+        for (int i = curveSegmentCount; i < curveSegmentCount + segmentWindow; ++i)
+        {
+            values[i] = table[curveSegmentCount];
+            slopes[i] = 0.0f;
+        }
     }
-}
+};
 
 // Target gains of a run of phases: the table lookup and the depth scaling.
-inline void targetGains (const float* table, const float* segments, const float* phases, float* targets, int length,
+inline void targetGains (const float* table, const CurveSegments& segments, const float* phases, float* targets, int length,
                          float depthFraction) noexcept
 {
     int k = 0;
@@ -230,7 +252,7 @@ inline void targetGains (const float* table, const float* segments, const float*
     const auto lastInterval = _mm_set1_ps (1023.0f);
     const auto depth = _mm_set1_ps (depthFraction);
 
-    auto pairAt = [segments] (int i) { return reinterpret_cast<const __m64*> (segments + 2 * i); };
+    auto pairAt = [&segments] (int i) { return reinterpret_cast<const __m64*> (segments.pairs + 2 * i); };
 
     for (; k + 4 <= length; k += 4)
     {

@@ -239,6 +239,80 @@ void VelmoCrossover::process (const float* left, const float* right, float* lowL
     }
 }
 
+#if DUNMO_AVX2
+namespace
+{
+DUNMO_AVX2_TARGET inline __m256 both (const float (&row)[4]) noexcept
+{
+    return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (row));
+}
+
+template <int lane>
+DUNMO_AVX2_TARGET inline __m256 spread (__m256 v) noexcept
+{
+    return _mm256_permute_ps (v, _MM_SHUFFLE (lane, lane, lane, lane));
+}
+} // namespace
+
+void VelmoCrossover::processAvx2 (const float* left, const float* right, float* lowLeft, float* highLeft, float* lowRight,
+                                  float* highRight, int length) noexcept
+{
+    // Lanes 0-3 hold four samples (or the four state variables) of the left channel, 4-7 the right.
+    auto state = _mm256_set_m128 (_mm_load_ps (stateRight), _mm_load_ps (stateLeft));
+    int k = 0;
+
+    for (; k + 4 <= length; k += 4)
+    {
+        const auto x = _mm256_set_m128 (_mm_loadu_ps (right + k), _mm_loadu_ps (left + k));
+        const auto x0 = spread<0> (x), x1 = spread<1> (x), x2 = spread<2> (x), x3 = spread<3> (x);
+        const auto s0 = spread<0> (state), s1 = spread<1> (state), s2 = spread<2> (state), s3 = spread<3> (state);
+
+        auto low = _mm256_mul_ps (both (lowFromInput[0]), x0);
+        auto lowFromS = _mm256_mul_ps (both (lowFromState[0]), s0);
+        low = _mm256_fmadd_ps (both (lowFromInput[1]), x1, low);
+        lowFromS = _mm256_fmadd_ps (both (lowFromState[1]), s1, lowFromS);
+        low = _mm256_fmadd_ps (both (lowFromInput[2]), x2, low);
+        lowFromS = _mm256_fmadd_ps (both (lowFromState[2]), s2, lowFromS);
+        low = _mm256_fmadd_ps (both (lowFromInput[3]), x3, low);
+        lowFromS = _mm256_fmadd_ps (both (lowFromState[3]), s3, lowFromS);
+        low = _mm256_add_ps (low, lowFromS);
+
+        auto allpass = _mm256_mul_ps (both (allpassFromInput[0]), x0);
+        auto allpassFromS = _mm256_mul_ps (both (allpassFromState[0]), s0);
+        allpass = _mm256_fmadd_ps (both (allpassFromInput[1]), x1, allpass);
+        allpassFromS = _mm256_fmadd_ps (both (allpassFromState[1]), s1, allpassFromS);
+        allpass = _mm256_fmadd_ps (both (allpassFromInput[2]), x2, allpass);
+        allpass = _mm256_fmadd_ps (both (allpassFromInput[3]), x3, allpass);
+        allpass = _mm256_add_ps (allpass, allpassFromS);
+
+        auto change = _mm256_mul_ps (both (stateFromInput[0]), x0);
+        auto changeFromS = _mm256_mul_ps (both (stateChangeFromState[0]), s0);
+        change = _mm256_fmadd_ps (both (stateFromInput[1]), x1, change);
+        changeFromS = _mm256_fmadd_ps (both (stateChangeFromState[1]), s1, changeFromS);
+        change = _mm256_fmadd_ps (both (stateFromInput[2]), x2, change);
+        changeFromS = _mm256_fmadd_ps (both (stateChangeFromState[2]), s2, changeFromS);
+        change = _mm256_fmadd_ps (both (stateFromInput[3]), x3, change);
+        changeFromS = _mm256_fmadd_ps (both (stateChangeFromState[3]), s3, changeFromS);
+        state = _mm256_add_ps (state, _mm256_add_ps (change, changeFromS));
+
+        const auto high = _mm256_sub_ps (allpass, low);
+        _mm_storeu_ps (lowLeft + k, _mm256_castps256_ps128 (low));
+        _mm_storeu_ps (lowRight + k, _mm256_extractf128_ps (low, 1));
+        _mm_storeu_ps (highLeft + k, _mm256_castps256_ps128 (high));
+        _mm_storeu_ps (highRight + k, _mm256_extractf128_ps (high, 1));
+    }
+
+    _mm_store_ps (stateLeft, _mm256_castps256_ps128 (state));
+    _mm_store_ps (stateRight, _mm256_extractf128_ps (state, 1));
+
+    for (; k < length; ++k)
+    {
+        processSample (stateLeft, left[k], lowLeft[k], highLeft[k]);
+        processSample (stateRight, right[k], lowRight[k], highRight[k]);
+    }
+}
+#endif
+
 bool VelmoCrossover::isFinite() const noexcept
 {
     for (int i = 0; i < 4; ++i)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PumpDsp.h"
+#include "PumpDspAvx2.h"
 
 // A two-channel fourth-order Linkwitz-Riley band splitter: the filter of
 // juce::dsp::LinkwitzRileyFilter (same coefficients, same topology and state variables), evaluated
@@ -23,6 +23,12 @@ public:
     // Splits `length` samples of each channel into their low and high bands.
     void process (const float* left, const float* right, float* lowLeft, float* highLeft, float* lowRight, float* highRight,
                   int length) noexcept;
+
+#if DUNMO_AVX2
+    // The same with both channels in one eight-lane register, for processors with AVX2 and FMA.
+    DUNMO_AVX2_TARGET void processAvx2 (const float* left, const float* right, float* lowLeft, float* highLeft, float* lowRight,
+                                        float* highRight, int length) noexcept;
+#endif
 
     // True when every filter state is a finite number.
     bool isFinite() const noexcept;

@@ -4,6 +4,7 @@
 #include "../editor/VelmoDunmoEditor.h"
 #include "ParamIDs.h"
 #include "PumpDsp.h"
+#include "PumpDspAvx2.h"
 
 namespace
 {
@@ -43,7 +44,11 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
     curve.fillTable (curveTable.data());
     audioTable = curveTable;
     audioTableVersion = curveVersion;
-    PumpDsp::fillSegments (audioTable.data(), audioSegments.data());
+    audioSegments.fill (audioTable.data());
+
+#if DUNMO_AVX2
+    useAvx2 = PumpDsp::Avx2::available();
+#endif
 }
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
@@ -148,7 +153,7 @@ void VelmoDunmoProcessor::refreshAudioTable()
     {
         audioTable = curveTable;
         audioTableVersion = curveVersion;
-        PumpDsp::fillSegments (audioTable.data(), audioSegments.data());
+        audioSegments.fill (audioTable.data());
     }
 }
 
@@ -339,9 +344,21 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     auto armed = detectorArmed;
     auto hold = detectorHold;
     const auto* table = audioTable.data();
-    const auto* segments = audioSegments.data();
+    const auto& segments = audioSegments;
 
     auto fireTrigger = [&] { pending = loop.triggerDelaySamples; };
+
+    // Each stage runs the eight-lane kernel where the processor has one.
+#if DUNMO_AVX2
+    const auto avx2 = useAvx2;
+    #define DUNMO_DISPATCH(call) \
+        if (avx2)                  \
+            PumpDsp::Avx2::call;   \
+        else                       \
+            PumpDsp::call
+#else
+    #define DUNMO_DISPATCH(call) PumpDsp::call
+#endif
 
     // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
     // the gain smoothing (the only serial chain), then the gains are applied. Stages without a
@@ -360,8 +377,8 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
         if constexpr (sync)
         {
-            PumpDsp::syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
-                                 loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length);
+            DUNMO_DISPATCH (syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
+                                        loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length));
         }
         else
         {
@@ -388,46 +405,53 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
         lastPhaseLeft = phaseLeft[length - 1];
 
-        PumpDsp::targetGains (table, segments, phaseLeft, gainsLeft, length, loop.depthFraction);
+        DUNMO_DISPATCH (targetGains (table, segments, phaseLeft, gainsLeft, length, loop.depthFraction));
 
         // Both channels share one phase outside Sync, so one lookup serves both.
         if constexpr (sync)
         {
-            PumpDsp::targetGains (table, segments, phaseRight, gainsRight, length, loop.depthFraction);
+            DUNMO_DISPATCH (targetGains (table, segments, phaseRight, gainsRight, length, loop.depthFraction));
         }
         else
         {
             std::copy (gainsLeft, gainsLeft + length, gainsRight);
         }
 
-        smoother.process (gainsLeft, gainsRight, length);
+        DUNMO_DISPATCH (smoothGains (smoother, gainsLeft, gainsRight, length));
 
         auto* left = loop.left + chunkStart;
         auto* right = loop.right + chunkStart;
 
         if constexpr (band == fullBand)
         {
-            PumpDsp::applyGains (left, gainsLeft, loop.mixFraction, length);
-            PumpDsp::applyGains (right, gainsRight, loop.mixFraction, length);
+            DUNMO_DISPATCH (applyGains (left, gainsLeft, loop.mixFraction, length));
+            DUNMO_DISPATCH (applyGains (right, gainsRight, loop.mixFraction, length));
         }
         else
         {
             float lowL[chunkSize], highL[chunkSize], lowR[chunkSize], highR[chunkSize];
-            crossoverFilter.process (left, right, lowL, highL, lowR, highR, length);
+#if DUNMO_AVX2
+            if (avx2)
+                crossoverFilter.processAvx2 (left, right, lowL, highL, lowR, highR, length);
+            else
+#endif
+                crossoverFilter.process (left, right, lowL, highL, lowR, highR, length);
 
             // Only the chosen band pumps; the other passes at unity.
             if constexpr (band == lowBand)
             {
-                PumpDsp::applyBandGains (left, lowL, highL, gainsLeft, loop.mixFraction, length);
-                PumpDsp::applyBandGains (right, lowR, highR, gainsRight, loop.mixFraction, length);
+                DUNMO_DISPATCH (applyBandGains (left, lowL, highL, gainsLeft, loop.mixFraction, length));
+                DUNMO_DISPATCH (applyBandGains (right, lowR, highR, gainsRight, loop.mixFraction, length));
             }
             else
             {
-                PumpDsp::applyBandGains (left, highL, lowL, gainsLeft, loop.mixFraction, length);
-                PumpDsp::applyBandGains (right, highR, lowR, gainsRight, loop.mixFraction, length);
+                DUNMO_DISPATCH (applyBandGains (left, highL, lowL, gainsLeft, loop.mixFraction, length));
+                DUNMO_DISPATCH (applyBandGains (right, highR, lowR, gainsRight, loop.mixFraction, length));
             }
         }
     }
+
+#undef DUNMO_DISPATCH
 
     if constexpr (sync)
         position += loop.numSamples * loop.beatsPerSample;

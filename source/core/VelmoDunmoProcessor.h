@@ -163,8 +163,8 @@ public:
 private:
     CurveTable audioTable {};
     int audioTableVersion = 1;
-    // audioTable as (value, slope) pairs, rebuilt with every copy: the engine's lookups read these.
-    alignas (16) std::array<float, 2 * PumpDsp::curveSegmentCount> audioSegments {};
+    // audioTable's intervals, rebuilt with every copy: the engine's lookups read these.
+    PumpDsp::CurveSegments audioSegments {};
 
     double freeRunBeats = 0.0;
     double oneShotPhase = 1.0;
@@ -175,6 +175,9 @@ private:
     float detectorLow1 = 0.0f, detectorLow2 = 0.0f, detectorEnvelope = 0.0f;
     bool detectorArmed = true;
     int detectorHold = 0;
+
+    // The eight-lane kernels run where the processor has them; the SSE2 ones everywhere else.
+    bool useAvx2 = false;
 
     VelmoCrossover crossoverFilter;
     float lastCrossoverHz = -1.0f;
