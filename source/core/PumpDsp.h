@@ -282,26 +282,57 @@ inline void targetGains (const float* table, const CurveSegments& segments, cons
         targets[k] = targetGain (lookupCurve (table, phases[k]), depthFraction);
 }
 
-// One-shot cycle (MIDI and Audio): counts a pending restart down, returns this sample's phase
-// and advances the cycle, holding at its end.
-inline float stepOneShot (double& oneShotPhase, int& pendingTriggerSamples, double phaseIncrement) noexcept
+// Phases of one run of the one-shot cycle from `start`, advancing by `increment` per sample and
+// holding at the cycle's end.
+inline void fillOneShotRun (double start, double increment, float* phases, int length) noexcept
 {
-    if (pendingTriggerSamples == 0)
+    for (int k = 0; k < length; ++k)
     {
-        oneShotPhase = 0.0;
-        pendingTriggerSamples = -1;
+        const auto p = start + (double) k * increment;
+        phases[k] = (float) (p < 1.0 ? p : 1.0);
     }
-    else if (pendingTriggerSamples > 0)
+}
+
+// The one-shot cycle (MIDI and Audio) over a run of samples. `arrivals` holds, in order, the
+// samples of the run at which triggers arrive; each sets the restart `delay` samples later, and a
+// pending restart counts down across runs. Between restarts the phases are filled a stretch at a
+// time, so only the events are handled one by one.
+inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int arrivalCount, int delay, double increment,
+                           float* phases, int length) noexcept
+{
+    int next = 0;
+
+    for (int k = 0; k < length;)
     {
-        --pendingTriggerSamples;
+        while (next < arrivalCount && arrivals[next] <= k)
+        {
+            pending = delay;
+            ++next;
+        }
+
+        if (pending == 0)
+        {
+            phase = 0.0;
+            pending = -1;
+        }
+
+        // The stretch ends at the next arrival or where the pending restart falls due.
+        auto end = length;
+        if (next < arrivalCount)
+            end = std::min (end, arrivals[next]);
+        if (pending > 0)
+            end = std::min (end, k + pending);
+
+        const auto count = end - k;
+        fillOneShotRun (phase, increment, phases + k, count);
+
+        if (phase < 1.0)
+            phase = std::min (1.0, phase + (double) count * increment);
+        if (pending > 0)
+            pending -= count;
+
+        k = end;
     }
-
-    const auto phase = (float) oneShotPhase;
-
-    if (oneShotPhase < 1.0)
-        oneShotPhase = std::min (1.0, oneShotPhase + phaseIncrement);
-
-    return phase;
 }
 
 struct KickCoefficients

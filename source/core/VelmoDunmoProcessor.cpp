@@ -346,7 +346,6 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     const auto* table = audioTable.data();
     const auto& segments = audioSegments;
 
-    auto fireTrigger = [&] { pending = loop.triggerDelaySamples; };
 
     // Each stage runs the eight-lane kernel where the processor has one.
 #if DUNMO_AVX2
@@ -382,25 +381,29 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
         }
         else
         {
-            for (int k = 0; k < length; ++k)
+            // The samples of this chunk at which triggers arrive: kicks found by the detector, or
+            // the block's note-ons.
+            int arrivals[chunkSize];
+            int arrivalCount = 0;
+
+            if constexpr (detect)
             {
-                const auto j = chunkStart + k;
-
-                while (nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] <= j)
+                for (int k = 0; k < length; ++k)
                 {
-                    fireTrigger();
-                    ++nextTrigger;
-                }
-
-                if constexpr (detect)
-                {
+                    const auto j = chunkStart + k;
                     const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
                     if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
-                        fireTrigger();
+                        arrivals[arrivalCount++] = k;
                 }
-
-                phaseLeft[k] = PumpDsp::stepOneShot (oneShot, pending, loop.oneShotIncrement);
             }
+            else
+            {
+                for (; nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] < chunkStart + length; ++nextTrigger)
+                    arrivals[arrivalCount++] = juce::jmax (0, loop.triggerTimes[nextTrigger] - chunkStart);
+            }
+
+            PumpDsp::oneShotPhases (oneShot, pending, arrivals, arrivalCount, loop.triggerDelaySamples, loop.oneShotIncrement,
+                                    phaseLeft, length);
         }
 
         lastPhaseLeft = phaseLeft[length - 1];
