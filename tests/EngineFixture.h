@@ -2,8 +2,20 @@
 
 #include "ProcessorTestAccess.h"
 #include "core/ParamIDs.h"
+#include "core/PumpDspAvx2.h"
 
 #include <optional>
+#include <vector>
+
+// The engine's kernel sets this machine can run: SSE2 always, AVX2 where the processor has it.
+inline std::vector<bool> kernelSets()
+{
+#if DUNMO_AVX2
+    if (PumpDsp::Avx2::available())
+        return { false, true };
+#endif
+    return { false };
+}
 
 // A play head whose tempo, transport and position the test sets before each block.
 class FakePlayHead : public juce::AudioPlayHead

@@ -532,53 +532,61 @@ TEST (Crossover, AsCloseToTheExactFilterAsTheFrameworkFilter)
         float cutoff;
     };
 
-    for (const auto [sampleRate, cutoff] : { Case { 44100.0, 150.0f }, Case { 48000.0, 400.0f }, Case { 96000.0, 217.0f },
-                                             Case { 192000.0, 40.0f }, Case { 22050.0, 400.0f } })
+    for (const bool avx2 : kernelSets())
     {
-        SCOPED_TRACE (testing::Message() << sampleRate << " Hz, cutoff " << cutoff);
-        VelmoCrossover ours;
-        juce::dsp::LinkwitzRileyFilter<float> framework;
-        juce::dsp::LinkwitzRileyFilter<double> exact;
-        ours.prepare (sampleRate);
-        ours.setCutoffFrequency (cutoff);
-        framework.prepare ({ sampleRate, 512, 2 });
-        framework.setCutoffFrequency (cutoff);
-        exact.prepare ({ sampleRate, 512, 2 });
-        exact.setCutoffFrequency (cutoff);
-
-        juce::Random random (3);
-        double oursError = 0.0, frameworkError = 0.0;
-        int sample = 0;
-
-        for (int run = 0; run < 1000; ++run)
+        for (const auto [sampleRate, cutoff] : { Case { 44100.0, 150.0f }, Case { 48000.0, 400.0f }, Case { 96000.0, 217.0f },
+                                                 Case { 192000.0, 40.0f }, Case { 22050.0, 400.0f } })
         {
-            const auto length = 1 + random.nextInt (64);
-            float in[2][64], low[2][64], high[2][64];
-            for (int i = 0; i < length; ++i, ++sample)
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, cutoff " << cutoff << (avx2 ? " AVX2" : " SSE2"));
+            VelmoCrossover ours;
+            juce::dsp::LinkwitzRileyFilter<float> framework;
+            juce::dsp::LinkwitzRileyFilter<double> exact;
+            ours.prepare (sampleRate);
+            ours.setCutoffFrequency (cutoff);
+            framework.prepare ({ sampleRate, 512, 2 });
+            framework.setCutoffFrequency (cutoff);
+            exact.prepare ({ sampleRate, 512, 2 });
+            exact.setCutoffFrequency (cutoff);
+
+            juce::Random random (3);
+            double oursError = 0.0, frameworkError = 0.0;
+            int sample = 0;
+
+            for (int run = 0; run < 1000; ++run)
             {
-                // A loud low tone with noise on top: near full scale, most of it in the low band.
-                const auto tone = 0.8f * std::sin (6.2831853f * 50.0f * (float) sample / (float) sampleRate);
-                in[0][i] = tone + 0.2f * (random.nextFloat() * 2.0f - 1.0f);
-                in[1][i] = -tone + 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+                const auto length = 1 + random.nextInt (64);
+                float in[2][64], low[2][64], high[2][64];
+                for (int i = 0; i < length; ++i, ++sample)
+                {
+                    // A loud low tone with noise on top: near full scale, most of it in the low band.
+                    const auto tone = 0.8f * std::sin (6.2831853f * 50.0f * (float) sample / (float) sampleRate);
+                    in[0][i] = tone + 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+                    in[1][i] = -tone + 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+                }
+
+#if DUNMO_AVX2
+                if (avx2)
+                    ours.processAvx2 (in[0], in[1], low[0], high[0], low[1], high[1], length);
+                else
+#endif
+                    ours.process (in[0], in[1], low[0], high[0], low[1], high[1], length);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        float frameworkLow, frameworkHigh;
+                        double exactLow, exactHigh;
+                        framework.processSample (c, in[c][i], frameworkLow, frameworkHigh);
+                        exact.processSample (c, (double) in[c][i], exactLow, exactHigh);
+                        oursError = std::max ({ oursError, std::abs (low[c][i] - exactLow), std::abs (high[c][i] - exactHigh) });
+                        frameworkError = std::max ({ frameworkError, std::abs (frameworkLow - exactLow), std::abs (frameworkHigh - exactHigh) });
+                    }
             }
 
-            ours.process (in[0], in[1], low[0], high[0], low[1], high[1], length);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < length; ++i)
-                {
-                    float frameworkLow, frameworkHigh;
-                    double exactLow, exactHigh;
-                    framework.processSample (c, in[c][i], frameworkLow, frameworkHigh);
-                    exact.processSample (c, (double) in[c][i], exactLow, exactHigh);
-                    oursError = std::max ({ oursError, std::abs (low[c][i] - exactLow), std::abs (high[c][i] - exactHigh) });
-                    frameworkError = std::max ({ frameworkError, std::abs (frameworkLow - exactLow), std::abs (frameworkHigh - exactHigh) });
-                }
+            EXPECT_LE (oursError, frameworkError);
+            EXPECT_LT (oursError, 2.5e-6);
+            EXPECT_TRUE (ours.isFinite());
         }
-
-        EXPECT_LE (oursError, frameworkError);
-        EXPECT_LT (oursError, 2.5e-6);
-        EXPECT_TRUE (ours.isFinite());
     }
 
     VelmoCrossover ours;

@@ -84,43 +84,47 @@ TEST (Realtime, ProcessBlockNeverAllocates)
         { 0, 0, false, true },
     };
 
-    for (const auto& m : modes)
+    for (const bool avx2 : kernelSets())
     {
-        EngineFixture f (48000.0, 512);
-        f.processor.getBus (true, 1)->enable (m.sidechain);
-        f.processor.prepareToPlay (48000.0, 512);
-        f.set (ParamIDs::trigger, (float) m.trigger);
-        f.set (ParamIDs::band, (float) m.band);
-        f.set (ParamIDs::bypass, m.bypass ? 1.0f : 0.0f);
-        f.set (ParamIDs::nudge, 3.0f);
-        f.playHead.bpm = 124.0;
-        f.playHead.ppq = 0.0;
-        f.playHead.playing = true;
-
-        juce::AudioBuffer<float> buffer (4, 512);
-        juce::MidiBuffer midi;
-        midi.ensureSize (4096);
-        for (int i = 0; i < 80; ++i)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 3, (juce::uint8) 100), i * 6);
-
-        // A curve replaced between blocks is picked up through the try-lock, also without allocating.
-        f.processor.setCurve (DunmoCurve::fromFactory (5), 5);
-
-        for (int block = 0; block < 40; ++block)
+        for (const auto& m : modes)
         {
-            for (int c = 0; c < 4; ++c)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, 0.7f * std::sin ((float) (block * 512 + i) * 0.008f));
+            EngineFixture f (48000.0, 512);
+            VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
+            f.processor.getBus (true, 1)->enable (m.sidechain);
+            f.processor.prepareToPlay (48000.0, 512);
+            f.set (ParamIDs::trigger, (float) m.trigger);
+            f.set (ParamIDs::band, (float) m.band);
+            f.set (ParamIDs::bypass, m.bypass ? 1.0f : 0.0f);
+            f.set (ParamIDs::nudge, 3.0f);
+            f.playHead.bpm = 124.0;
+            f.playHead.ppq = 0.0;
+            f.playHead.playing = true;
 
-            if (block == 20)
-                f.set (ParamIDs::crossover, 222.0f);
+            juce::AudioBuffer<float> buffer (4, 512);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+            for (int i = 0; i < 80; ++i)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 3, (juce::uint8) 100), i * 6);
 
-            counting = true;
-            allocations = 0;
-            f.process (buffer, midi);
-            counting = false;
+            // A curve replaced between blocks is picked up through the try-lock, also without allocating.
+            f.processor.setCurve (DunmoCurve::fromFactory (5), 5);
 
-            ASSERT_EQ (allocations, 0) << "trigger " << m.trigger << " band " << m.band << " block " << block;
+            for (int block = 0; block < 40; ++block)
+            {
+                for (int c = 0; c < 4; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (c, i, 0.7f * std::sin ((float) (block * 512 + i) * 0.008f));
+
+                if (block == 20)
+                    f.set (ParamIDs::crossover, 222.0f);
+
+                counting = true;
+                allocations = 0;
+                f.process (buffer, midi);
+                counting = false;
+
+                ASSERT_EQ (allocations, 0) << "trigger " << m.trigger << " band " << m.band << " block " << block << (avx2 ? " AVX2" : " SSE2");
+            }
         }
     }
 }

@@ -173,67 +173,95 @@ TEST (ReferenceEngine, EveryModeMatchesThePerSampleRules)
     base.smooth = 1.7f;
     base.trim = -2.5f;
 
-    std::vector<std::pair<const char*, Settings>> cases;
+    // Every output sample must be within the case's tolerance of the per-sample rules.
+    struct Case
+    {
+        const char* label;
+        Settings settings;
+        float tolerance = 1.0e-6f;
+    };
+
+    std::vector<Case> cases;
     for (int trigger = 0; trigger < 3; ++trigger)
         for (int band = 0; band < 3; ++band)
         {
             auto s = base;
             s.trigger = trigger;
             s.band = band;
-            cases.emplace_back ("mode", s);
+            cases.push_back ({ "mode", s });
         }
     auto noSmoothing = base;
     noSmoothing.smooth = 0.0f;
     noSmoothing.spread = -50.0f;
     noSmoothing.nudge = -20.0f;
-    cases.emplace_back ("no smoothing, negative nudge", noSmoothing);
+    cases.push_back ({ "no smoothing, negative nudge", noSmoothing });
+    auto longSmoothing = base;
+    longSmoothing.smooth = 50.0f;
+    longSmoothing.band = 1;
+    // A follower this slow carries float rounding noise above 1e-6 in the one-sample form itself
+    // (Kernels.SmoothingAsCloseToTheExactFollowerAsTheOneSampleRule holds the engine's form at least
+    // as close to the exact follower), so the two forms can only agree to that.
+    cases.push_back ({ "longest smoothing", longSmoothing, 2.0e-6f });
+    for (int trigger = 1; trigger < 3; ++trigger)
+    {
+        // Restarts delayed past the next trigger and across blocks.
+        auto longNudge = base;
+        longNudge.trigger = trigger;
+        longNudge.nudge = 41.0f;
+        longNudge.rate = 12;
+        cases.push_back ({ "long nudge, short cycle", longNudge });
+    }
 
     const auto curve = DunmoCurve::fromFactory (6); // continuous across the cycle's end
 
-    for (const auto& [label, s] : cases)
+    for (const bool avx2 : kernelSets())
     {
-        SCOPED_TRACE (testing::Message() << label << " trigger " << s.trigger << " band " << s.band);
-
-        EngineFixture f (44100.0, 1024);
-        f.processor.setCurve (curve, 6);
-        for (const auto& [id, value] : std::initializer_list<std::pair<juce::String, float>> {
-                 { ParamIDs::rate, (float) s.rate }, { ParamIDs::trigger, (float) s.trigger }, { ParamIDs::band, (float) s.band },
-                 { ParamIDs::depth, s.depth }, { ParamIDs::mix, s.mix }, { ParamIDs::smooth, s.smooth }, { ParamIDs::nudge, s.nudge },
-                 { ParamIDs::spread, s.spread }, { ParamIDs::outputTrim, s.trim }, { ParamIDs::midiNote, -1.0f } })
-            f.set (id, value);
-
-        ReferencePump reference (curve, 44100.0);
-        f.playHead.bpm = 126.0;
-        f.playHead.playing = true;
-        double ppq = 3.217;
-        juce::Random random (42);
-        int sample = 0;
-
-        for (const int blockSize : { 512, 1, 37, 1024, 333, 64, 700, 512 })
+        for (const auto& [label, s, tolerance] : cases)
         {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            for (int i = 0; i < blockSize; ++i, ++sample)
+            SCOPED_TRACE (testing::Message() << label << " trigger " << s.trigger << " band " << s.band << (avx2 ? " AVX2" : " SSE2"));
+
+            EngineFixture f (44100.0, 1024);
+            VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
+            f.processor.setCurve (curve, 6);
+            for (const auto& [id, value] : std::initializer_list<std::pair<juce::String, float>> {
+                     { ParamIDs::rate, (float) s.rate }, { ParamIDs::trigger, (float) s.trigger }, { ParamIDs::band, (float) s.band },
+                     { ParamIDs::depth, s.depth }, { ParamIDs::mix, s.mix }, { ParamIDs::smooth, s.smooth }, { ParamIDs::nudge, s.nudge },
+                     { ParamIDs::spread, s.spread }, { ParamIDs::outputTrim, s.trim }, { ParamIDs::midiNote, -1.0f } })
+                f.set (id, value);
+
+            ReferencePump reference (curve, 44100.0);
+            f.playHead.bpm = 126.0;
+            f.playHead.playing = true;
+            double ppq = 3.217;
+            juce::Random random (42);
+            int sample = 0;
+
+            for (const int blockSize : { 512, 1, 37, 1024, 333, 64, 700, 512 })
             {
-                // A kick every 0.3 s over a quiet pad.
-                const auto t = (float) sample / 44100.0f;
-                const auto kick = std::fmod (t, 0.3f) < 0.05f ? 0.8f * std::sin (6.2831853f * 55.0f * t) : 0.0f;
-                buffer.setSample (0, i, kick + 0.1f * std::sin (6.2831853f * 330.0f * t));
-                buffer.setSample (1, i, kick + 0.1f * std::sin (6.2831853f * 440.0f * t) + 0.01f * (random.nextFloat() - 0.5f));
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                for (int i = 0; i < blockSize; ++i, ++sample)
+                {
+                    // A kick every 0.3 s over a quiet pad.
+                    const auto t = (float) sample / 44100.0f;
+                    const auto kick = std::fmod (t, 0.3f) < 0.05f ? 0.8f * std::sin (6.2831853f * 55.0f * t) : 0.0f;
+                    buffer.setSample (0, i, kick + 0.1f * std::sin (6.2831853f * 330.0f * t));
+                    buffer.setSample (1, i, kick + 0.1f * std::sin (6.2831853f * 440.0f * t) + 0.01f * (random.nextFloat() - 0.5f));
+                }
+                juce::AudioBuffer<float> expected (buffer);
+
+                juce::MidiBuffer midi;
+                for (int offset = 5; offset < blockSize; offset += 401)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36 + offset % 5, (juce::uint8) 100), offset);
+
+                f.playHead.ppq = ppq;
+                f.process (buffer, midi);
+                reference.process (expected, midi, s, 126.0, ppq);
+                ppq += blockSize * 126.0 / 60.0 / 44100.0;
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_NEAR (buffer.getSample (c, i), expected.getSample (c, i), tolerance) << "channel " << c << " sample " << i << " of a " << blockSize << " block";
             }
-            juce::AudioBuffer<float> expected (buffer);
-
-            juce::MidiBuffer midi;
-            for (int offset = 5; offset < blockSize; offset += 401)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + offset % 5, (juce::uint8) 100), offset);
-
-            f.playHead.ppq = ppq;
-            f.process (buffer, midi);
-            reference.process (expected, midi, s, 126.0, ppq);
-            ppq += blockSize * 126.0 / 60.0 / 44100.0;
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    ASSERT_NEAR (buffer.getSample (c, i), expected.getSample (c, i), 1.0e-6f) << "channel " << c << " sample " << i << " of a " << blockSize << " block";
         }
     }
 }

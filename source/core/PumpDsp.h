@@ -48,59 +48,98 @@ inline float targetGain (float curveValue, float depthFraction) noexcept
 }
 
 // The one-pole gain follower of both channels over a run of targets, replaced in place by the
-// smoothed gains. g += (t - g) c is rewritten as g = a g + c t with a = 1 - c; the result matches
-// the one-sample form to rounding.
+// smoothed gains, g += (t - g) c, eight samples per step.
+//
+// From the gain g before a step, the k-th gain of the step is g + T_k - g S_k, where T_k is the
+// running one-pole sum of c t over the step's targets (no chain between steps) and
+// S_k = c (1 + a + ... + a^(k-1)), a = 1 - c, the same sum for a constant 1. Both sums use the same
+// c and a, so a settled gain stays exactly where the one-sample rule leaves it; the form
+// g a^k + T_k would let the rounding of a move the settled gain by up to 1e-4 at long smoothing
+// times. The chain between steps is one multiply and two adds per eight samples.
 struct GainSmoother
 {
     float coefficient;
     float left;
     float right;
 
+    // S_1 .. S_8 and a^1 .. a^4 for the coefficient.
+    struct Sums
+    {
+        alignas (32) float s[8];
+        alignas (16) float powers[4];
+
+        explicit Sums (float c) noexcept
+        {
+            const auto a = 1.0 - (double) c;
+            double sum = 0.0, power = 1.0;
+            for (int k = 0; k < 8; ++k)
+            {
+                sum += power;
+                power *= a;
+                s[k] = (float) ((double) c * sum);
+            }
+
+            const auto af = 1.0f - c;
+            powers[0] = af;
+            powers[1] = af * af;
+            powers[2] = powers[1] * af;
+            powers[3] = powers[2] * af;
+        }
+    };
+
     void process (float* targetsLeft, float* targetsRight, int length) noexcept
     {
         const auto c = coefficient;
-        const auto a = 1.0f - c;
         int k = 0;
 
 #if DUNMO_SSE2
-        // Four samples of both channels per step, as [L k, R k, L k+1, R k+1] and the next two.
-        // Every gain of the step comes from the gain before it, so the serial chain is one
-        // multiply and one add per four samples.
-        const auto cc = _mm_set1_ps (c);
-        const auto a1 = _mm_set1_ps (a);
-        const auto a12 = _mm_setr_ps (a, a, a * a, a * a);
-        const auto a34 = _mm_setr_ps (a * a * a, a * a * a, a * a * a * a, a * a * a * a);
-        const auto zero = _mm_setzero_ps();
-        auto g = _mm_setr_ps (left, right, left, right);
-
-        for (; k + 4 <= length; k += 4)
+        if (length >= 8)
         {
-            const auto tl = _mm_loadu_ps (targetsLeft + k);
-            const auto tr = _mm_loadu_ps (targetsRight + k);
-            const auto u01 = _mm_mul_ps (cc, _mm_unpacklo_ps (tl, tr)); // c t for samples k, k+1
-            const auto u23 = _mm_mul_ps (cc, _mm_unpackhi_ps (tl, tr)); // and k+2, k+3
+            const Sums sums (c);
+            const auto cc = _mm_set1_ps (c);
+            const auto a1 = _mm_set1_ps (sums.powers[0]);
+            const auto a2 = _mm_set1_ps (sums.powers[1]);
+            const auto powers = _mm_load_ps (sums.powers);
+            const auto s14 = _mm_load_ps (sums.s);
+            const auto s58 = _mm_load_ps (sums.s + 4);
 
-            // [u0, a u0 + u1] and [u2, a u2 + u3]
-            const auto p01 = _mm_add_ps (u01, _mm_mul_ps (a1, _mm_movelh_ps (zero, u01)));
-            const auto p23 = _mm_add_ps (u23, _mm_mul_ps (a1, _mm_movelh_ps (zero, u23)));
-            const auto q23 = _mm_add_ps (p23, _mm_mul_ps (a12, _mm_movehl_ps (p01, p01)));
+            // The running sums of c t over four targets: [u0, a u0 + u1, ..., a^3 u0 + ... + u3].
+            auto prefix = [&] (const float* t)
+            {
+                const auto u = _mm_mul_ps (cc, _mm_loadu_ps (t));
+                const auto p = _mm_add_ps (u, _mm_mul_ps (a1, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 4))));
+                return _mm_add_ps (p, _mm_mul_ps (a2, _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (p), 8))));
+            };
 
-            const auto g01 = _mm_add_ps (_mm_mul_ps (a12, g), p01);
-            const auto g23 = _mm_add_ps (_mm_mul_ps (a34, g), q23);
-            g = _mm_movehl_ps (g23, g23);
+            auto channel = [&] (float* t, __m128 g)
+            {
+                const auto t14 = prefix (t);
+                const auto t58 = _mm_add_ps (prefix (t + 4), _mm_mul_ps (powers, _mm_shuffle_ps (t14, t14, _MM_SHUFFLE (3, 3, 3, 3))));
+                const auto g14 = _mm_add_ps (g, _mm_sub_ps (t14, _mm_mul_ps (g, s14)));
+                const auto g58 = _mm_add_ps (g, _mm_sub_ps (t58, _mm_mul_ps (g, s58)));
+                _mm_storeu_ps (t, g14);
+                _mm_storeu_ps (t + 4, g58);
+                return _mm_shuffle_ps (g58, g58, _MM_SHUFFLE (3, 3, 3, 3));
+            };
 
-            _mm_storeu_ps (targetsLeft + k, _mm_shuffle_ps (g01, g23, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (targetsRight + k, _mm_shuffle_ps (g01, g23, _MM_SHUFFLE (3, 1, 3, 1)));
+            auto gl = _mm_set1_ps (left);
+            auto gr = _mm_set1_ps (right);
+
+            for (; k + 8 <= length; k += 8)
+            {
+                gl = channel (targetsLeft + k, gl);
+                gr = channel (targetsRight + k, gr);
+            }
+
+            left = _mm_cvtss_f32 (gl);
+            right = _mm_cvtss_f32 (gr);
         }
-
-        left = _mm_cvtss_f32 (g);
-        right = _mm_cvtss_f32 (_mm_shuffle_ps (g, g, _MM_SHUFFLE (1, 1, 1, 1)));
 #endif
 
         for (; k < length; ++k)
         {
-            left = a * left + c * targetsLeft[k];
-            right = a * right + c * targetsRight[k];
+            left += (targetsLeft[k] - left) * c;
+            right += (targetsRight[k] - right) * c;
             targetsLeft[k] = left;
             targetsRight[k] = right;
         }
@@ -286,7 +325,27 @@ inline void targetGains (const float* table, const CurveSegments& segments, cons
 // holding at the cycle's end.
 inline void fillOneShotRun (double start, double increment, float* phases, int length) noexcept
 {
-    for (int k = 0; k < length; ++k)
+    int k = 0;
+
+#if DUNMO_SSE2
+    // min (p, 1) is p < 1 ? p : 1, lane by lane.
+    const auto first = _mm_set1_pd (start);
+    const auto step = _mm_set1_pd (increment);
+    const auto one = _mm_set1_pd (1.0);
+    const auto two = _mm_set1_pd (2.0);
+    auto index = _mm_setr_pd (0.0, 1.0);
+
+    for (; k + 4 <= length; k += 4)
+    {
+        const auto lower = _mm_cvtpd_ps (_mm_min_pd (_mm_add_pd (first, _mm_mul_pd (index, step)), one));
+        index = _mm_add_pd (index, two);
+        const auto upper = _mm_cvtpd_ps (_mm_min_pd (_mm_add_pd (first, _mm_mul_pd (index, step)), one));
+        index = _mm_add_pd (index, two);
+        _mm_storeu_ps (phases + k, _mm_movelh_ps (lower, upper));
+    }
+#endif
+
+    for (; k < length; ++k)
     {
         const auto p = start + (double) k * increment;
         phases[k] = (float) (p < 1.0 ? p : 1.0);

@@ -97,45 +97,43 @@ namespace detail
     }
 } // namespace detail
 
-// GainSmoother::process, four samples of both channels per step as [L k..k+3 | R k..k+3]: the
-// prefix of each half comes from two shifted multiply-adds, and the serial chain is one permute
-// and one fused multiply-add per eight samples.
+// GainSmoother::process with both channels in one register, [L k..k+3 | R k..k+3].
 DUNMO_AVX2_TARGET inline void smoothGains (GainSmoother& smoother, float* targetsLeft, float* targetsRight, int length) noexcept
 {
     const auto c = smoother.coefficient;
-    const auto a = 1.0f - c;
     int k = 0;
 
-    const auto cc = _mm256_set1_ps (c);
-    const auto a1 = _mm256_set1_ps (a);
-    const auto a2 = _mm256_set1_ps (a * a);
-    const auto powers = _mm256_setr_ps (a, a * a, a * a * a, a * a * a * a, a, a * a, a * a * a, a * a * a * a);
-    const auto a4 = a * a * a * a;
-    const auto powersOn = _mm256_mul_ps (powers, _mm256_set1_ps (a4)); // a^5 .. a^8
-
-    auto last = _mm256_setr_ps (0.0f, 0.0f, 0.0f, smoother.left, 0.0f, 0.0f, 0.0f, smoother.right);
-
-    for (; k + 8 <= length; k += 8)
+    if (length >= 8)
     {
-        const auto q1 = detail::smoothingPrefix (targetsLeft + k, targetsRight + k, cc, a1, a2);
-        auto q2 = detail::smoothingPrefix (targetsLeft + k + 4, targetsRight + k + 4, cc, a1, a2);
-        q2 = _mm256_fmadd_ps (powers, _mm256_permute_ps (q1, 0xff), q2);
+        const GainSmoother::Sums sums (c);
+        const auto cc = _mm256_set1_ps (c);
+        const auto a1 = _mm256_set1_ps (sums.powers[0]);
+        const auto a2 = _mm256_set1_ps (sums.powers[1]);
+        const auto powers = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (sums.powers));
+        const auto s14 = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (sums.s));
+        const auto s58 = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (sums.s + 4));
+        auto g = _mm256_set_m128 (_mm_set1_ps (smoother.right), _mm_set1_ps (smoother.left));
 
-        const auto before = _mm256_permute_ps (last, 0xff);
-        const auto g1 = _mm256_fmadd_ps (powers, before, q1);
-        last = _mm256_fmadd_ps (powersOn, before, q2);
+        for (; k + 8 <= length; k += 8)
+        {
+            const auto t14 = detail::smoothingPrefix (targetsLeft + k, targetsRight + k, cc, a1, a2);
+            const auto t58 = _mm256_fmadd_ps (powers, _mm256_permute_ps (t14, 0xff),
+                                              detail::smoothingPrefix (targetsLeft + k + 4, targetsRight + k + 4, cc, a1, a2));
+            const auto g14 = _mm256_add_ps (g, _mm256_fnmadd_ps (g, s14, t14));
+            const auto g58 = _mm256_add_ps (g, _mm256_fnmadd_ps (g, s58, t58));
+            detail::storeHalves (g14, targetsLeft + k, targetsRight + k);
+            detail::storeHalves (g58, targetsLeft + k + 4, targetsRight + k + 4);
+            g = _mm256_permute_ps (g58, 0xff);
+        }
 
-        detail::storeHalves (g1, targetsLeft + k, targetsRight + k);
-        detail::storeHalves (last, targetsLeft + k + 4, targetsRight + k + 4);
+        smoother.left = _mm256_cvtss_f32 (g);
+        smoother.right = _mm_cvtss_f32 (_mm256_extractf128_ps (g, 1));
     }
-
-    smoother.left = _mm_cvtss_f32 (_mm_permute_ps (_mm256_castps256_ps128 (last), 0xff));
-    smoother.right = _mm_cvtss_f32 (_mm_permute_ps (_mm256_extractf128_ps (last, 1), 0xff));
 
     for (; k < length; ++k)
     {
-        smoother.left = a * smoother.left + c * targetsLeft[k];
-        smoother.right = a * smoother.right + c * targetsRight[k];
+        smoother.left += (targetsLeft[k] - smoother.left) * c;
+        smoother.right += (targetsRight[k] - smoother.right) * c;
         targetsLeft[k] = smoother.left;
         targetsRight[k] = smoother.right;
     }

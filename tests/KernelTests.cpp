@@ -1,0 +1,241 @@
+// The engine's run-at-a-time kernels against the one-sample rules they replace, and the eight-lane
+// kernels against the SSE2 ones, on this machine when it has AVX2.
+#include "EngineFixture.h"
+#include "core/PumpDsp.h"
+#include "core/PumpDspAvx2.h"
+#include "core/VelmoCrossover.h"
+#include "curve/FactoryCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The one-shot cycle one sample at a time: a trigger arriving at sample j restarts the cycle
+// `delay` samples later, a later arrival moves the restart, and the phase holds at 1.
+struct OneShotRule
+{
+    double phase = 1.0;
+    int pending = -1;
+
+    float step (bool arrival, int delay, double increment)
+    {
+        if (arrival)
+            pending = delay;
+
+        if (pending == 0)
+        {
+            phase = 0.0;
+            pending = -1;
+        }
+        else if (pending > 0)
+        {
+            --pending;
+        }
+
+        const auto p = (float) phase;
+        if (phase < 1.0)
+            phase = std::min (1.0, phase + increment);
+        return p;
+    }
+};
+} // namespace
+
+TEST (Kernels, OneShotPhasesFollowTheOneSampleRule)
+{
+    struct Case
+    {
+        const char* label;
+        int delay;
+        double increment;
+        int spacing; // mean samples between arrivals
+    };
+
+    const Case cases[] = {
+        { "no delay", 0, 1.0 / 3000.0, 500 },
+        { "delay shorter than the spacing", 37, 1.0 / 3000.0, 500 },
+        { "arrivals keep moving the restart", 900, 1.0 / 3000.0, 300 },
+        { "cycle ends between arrivals", 5, 1.0 / 200.0, 700 },
+        { "arrivals on neighbouring samples", 3, 1.0 / 1000.0, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        juce::Random random (11);
+        OneShotRule rule;
+        double phase = 1.0;
+        int pending = -1;
+        int sample = 0;
+
+        for (int run = 0; run < 300; ++run)
+        {
+            const auto length = 1 + random.nextInt (64);
+            int arrivals[64];
+            int count = 0;
+            std::vector<bool> arrives ((size_t) length, false);
+
+            for (int k = 0; k < length; ++k)
+                if (random.nextInt (c.spacing) == 0)
+                {
+                    arrivals[count++] = k;
+                    arrives[(size_t) k] = true;
+                }
+
+            float phases[64];
+            PumpDsp::oneShotPhases (phase, pending, arrivals, count, c.delay, c.increment, phases, length);
+
+            for (int k = 0; k < length; ++k, ++sample)
+                ASSERT_EQ (phases[k], rule.step (arrives[(size_t) k], c.delay, c.increment)) << "sample " << sample;
+        }
+    }
+}
+
+TEST (Kernels, LookupsMatchTheOneSampleRule)
+{
+    // Slow and fast clocked runs (a window of intervals, or more intervals than lanes), a wrap, a
+    // held end and out-of-range phases, with depth applied.
+    auto ramp = [] (float start, float step)
+    {
+        std::vector<float> phases;
+        for (int k = 0; k < 61; ++k)
+            phases.push_back (std::fmod (start + step * (float) k, 1.0f));
+        return phases;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<float>> runs = {
+        ramp (0.1f, 1.0f / 23000.0f),
+        ramp (0.2f, 1.0f / 1500.0f),
+        ramp (0.3f, 1.0f / 300.0f),
+        ramp (0.97f, 1.0f / 1000.0f),
+        std::vector<float> (19, 1.0f),
+        { 0.0f, 1.0f, nan, -inf, inf, -0.5f, 1.5f, 0.99999994f, 0.5f, 0.25f, 0.75f, 0.0009765625f, 0.001f, 0.999f },
+    };
+
+    const auto curve = DunmoCurve::fromFactory (3);
+    std::array<float, curveTableSize> table {};
+    curve.fillTable (table.data());
+    PumpDsp::CurveSegments segments {};
+    segments.fill (table.data());
+
+    for (const bool avx2 : kernelSets())
+        for (const auto& phases : runs)
+        {
+            std::vector<float> targets (phases.size());
+            const auto length = (int) phases.size();
+#if DUNMO_AVX2
+            if (avx2)
+                PumpDsp::Avx2::targetGains (table.data(), segments, phases.data(), targets.data(), length, 0.83f);
+            else
+#endif
+                PumpDsp::targetGains (table.data(), segments, phases.data(), targets.data(), length, 0.83f);
+
+            for (size_t k = 0; k < phases.size(); ++k)
+                ASSERT_NEAR (targets[k], PumpDsp::targetGain (PumpDsp::lookupCurve (table.data(), phases[k]), 0.83f), 1.0e-6f)
+                    << "phase " << phases[k] << (avx2 ? " AVX2" : " SSE2");
+        }
+}
+
+TEST (Kernels, SmoothingAsCloseToTheExactFollowerAsTheOneSampleRule)
+{
+    // A one-pole follower in float carries rounding noise of the order of the float step divided by
+    // the coefficient, whichever form computes it, so the kernels and the one-sample form are both
+    // held against the follower in double precision.
+    for (const bool avx2 : kernelSets())
+    {
+        for (const float coefficient : { 1.0f, 0.5f, 0.02f, 0.0003f })
+        {
+            SCOPED_TRACE (testing::Message() << "coefficient " << coefficient << (avx2 ? " AVX2" : " SSE2"));
+            juce::Random random (5);
+            PumpDsp::GainSmoother smoother { coefficient, 1.0f, 0.3f };
+            float ruleLeft = 1.0f, ruleRight = 0.3f;
+            double exactLeft = 1.0, exactRight = 0.3;
+            double kernelError = 0.0, ruleError = 0.0;
+            float level = 0.5f;
+
+            for (int run = 0; run < 400; ++run)
+            {
+                const auto length = 1 + random.nextInt (64);
+                float targetsLeft[64], targetsRight[64];
+                double expectedLeft[64], expectedRight[64];
+                for (int k = 0; k < length; ++k)
+                {
+                    // Held levels with jumps on the left, as a pumping curve makes them; noise on the right.
+                    if (random.nextInt (8) == 0)
+                        level = random.nextFloat();
+                    targetsLeft[k] = level;
+                    targetsRight[k] = random.nextFloat();
+                    exactLeft += (targetsLeft[k] - exactLeft) * (double) coefficient;
+                    exactRight += (targetsRight[k] - exactRight) * (double) coefficient;
+                    ruleLeft += (targetsLeft[k] - ruleLeft) * coefficient;
+                    ruleRight += (targetsRight[k] - ruleRight) * coefficient;
+                    expectedLeft[k] = exactLeft;
+                    expectedRight[k] = exactRight;
+                    ruleError = std::max ({ ruleError, std::abs (ruleLeft - exactLeft), std::abs (ruleRight - exactRight) });
+                }
+
+#if DUNMO_AVX2
+                if (avx2)
+                    PumpDsp::Avx2::smoothGains (smoother, targetsLeft, targetsRight, length);
+                else
+#endif
+                    PumpDsp::smoothGains (smoother, targetsLeft, targetsRight, length);
+
+                for (int k = 0; k < length; ++k)
+                    kernelError = std::max ({ kernelError, std::abs (targetsLeft[k] - expectedLeft[k]), std::abs (targetsRight[k] - expectedRight[k]) });
+                ASSERT_EQ (smoother.left, targetsLeft[length - 1]);
+                ASSERT_EQ (smoother.right, targetsRight[length - 1]);
+            }
+
+            EXPECT_LE (kernelError, 2.0 * ruleError + 1.0e-7);
+        }
+    }
+}
+
+TEST (Kernels, SyncPhasesMatchTheOneSampleRule)
+{
+    struct Case
+    {
+        double position, nudge, cycle, beatsPerSample;
+        float spread;
+    };
+
+    // Far into a session, before the timeline's start, a wrap inside the run, both spread limits.
+    const Case cases[] = {
+        { 10.25, 0.0, 1.0, 124.0 / 60.0 / 48000.0, 0.25f },
+        { 123456.789, 0.02, 0.125, 240.0 / 60.0 / 22050.0, -0.5f },
+        { -3.3, -0.01, 4.0, 90.0 / 60.0 / 96000.0, 0.5f },
+        { 0.999, 0.0, 1.0, 0.001, 0.1f },
+        { 2.0e9, 0.0, 8.0, 120.0 / 60.0 / 44100.0, 0.0f },
+    };
+
+    for (const bool avx2 : kernelSets())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "position " << c.position << (avx2 ? " AVX2" : " SSE2"));
+            float left[61], right[61];
+#if DUNMO_AVX2
+            if (avx2)
+                PumpDsp::Avx2::syncPhases (c.position, c.nudge, c.cycle, c.beatsPerSample, c.spread, left, right, 61);
+            else
+#endif
+                PumpDsp::syncPhases (c.position, c.nudge, c.cycle, c.beatsPerSample, c.spread, left, right, 61);
+
+            for (int k = 0; k < 61; ++k)
+            {
+                const auto p = (c.position + k * c.beatsPerSample - c.nudge) / c.cycle;
+                const auto expected = (float) (p - std::floor (p));
+                auto expectedRight = expected + c.spread;
+                expectedRight -= std::floor (expectedRight);
+                // Phases within rounding; a wrap may land a rounding either side of 1.
+                ASSERT_NEAR (std::fmod (left[k] - expected + 1.5f, 1.0f), 0.5f, 1.0e-6f) << "sample " << k;
+                ASSERT_NEAR (std::fmod (right[k] - expectedRight + 1.5f, 1.0f), 0.5f, 1.0e-6f) << "sample " << k;
+                ASSERT_GE (left[k], 0.0f);
+                ASSERT_LE (left[k], 1.0f);
+            }
+        }
+}
