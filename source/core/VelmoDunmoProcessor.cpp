@@ -22,6 +22,30 @@ enum BandMode
     highBand = 2
 };
 
+// The engine's kernel sets as types, so that the sample loop is compiled once for each: SSE2, which
+// every x86-64 processor has, and AVX2 with FMA where the processor has them.
+struct Sse2Kernels
+{
+    static constexpr auto syncPhases = &PumpDsp::syncPhases;
+    static constexpr auto targetGains = &PumpDsp::targetGains;
+    static constexpr auto smoothGains = &PumpDsp::smoothGains;
+    static constexpr auto applyGains = &PumpDsp::applyGains;
+    static constexpr auto applyBandGains = &PumpDsp::applyBandGains;
+    static constexpr auto splitBands = &VelmoCrossover::process;
+};
+
+#if DUNMO_AVX2
+struct Avx2Kernels
+{
+    static constexpr auto syncPhases = &PumpDsp::Avx2::syncPhases;
+    static constexpr auto targetGains = &PumpDsp::Avx2::targetGains;
+    static constexpr auto smoothGains = &PumpDsp::Avx2::smoothGains;
+    static constexpr auto applyGains = &PumpDsp::Avx2::applyGains;
+    static constexpr auto applyBandGains = &PumpDsp::Avx2::applyBandGains;
+    static constexpr auto splitBands = &VelmoCrossover::processAvx2;
+};
+#endif
+
 juce::String midiNoteText (int value, int /*maximumStringLength*/)
 {
     if (value < 0)
@@ -308,32 +332,46 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position)
 {
     // One specialised loop per clock, detector and band keeps per-sample branching out of the hot path.
-    auto forBand = [&] (auto sync, auto detect) -> LoopResult
+    auto forBand = [&] (auto sync, auto detect, auto kernels) -> LoopResult
     {
+        using Kernels = decltype (kernels);
+        constexpr auto clocked = decltype (sync)::value;
+        constexpr auto detecting = decltype (detect)::value;
+
         switch (bandMode)
         {
             case lowBand:
-                return processSamples<decltype (sync)::value, decltype (detect)::value, lowBand> (loop, position);
+                return processSamples<clocked, detecting, lowBand, Kernels> (loop, position);
             case highBand:
-                return processSamples<decltype (sync)::value, decltype (detect)::value, highBand> (loop, position);
+                return processSamples<clocked, detecting, highBand, Kernels> (loop, position);
             default:
-                return processSamples<decltype (sync)::value, decltype (detect)::value, fullBand> (loop, position);
+                return processSamples<clocked, detecting, fullBand, Kernels> (loop, position);
         }
     };
 
-    using Yes = std::true_type;
-    using No = std::false_type;
+    auto forTrigger = [&] (auto kernels) -> LoopResult
+    {
+        using Yes = std::true_type;
+        using No = std::false_type;
 
-    if (triggerMode == syncTrigger)
-        return forBand (Yes {}, No {});
+        if (triggerMode == syncTrigger)
+            return forBand (Yes {}, No {}, kernels);
 
-    if (triggerMode == audioTrigger)
-        return forBand (No {}, Yes {});
+        if (triggerMode == audioTrigger)
+            return forBand (No {}, Yes {}, kernels);
 
-    return forBand (No {}, No {});
+        return forBand (No {}, No {}, kernels);
+    };
+
+#if DUNMO_AVX2
+    if (useAvx2)
+        return forTrigger (Avx2Kernels {});
+#endif
+
+    return forTrigger (Sse2Kernels {});
 }
 
-template <bool sync, bool detect, int band>
+template <bool sync, bool detect, int band, typename Kernels>
 VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const SampleLoop& loop, double position)
 {
     // Members live in locals for the loop: the output pointers could alias them otherwise, and
@@ -345,19 +383,6 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     auto hold = detectorHold;
     const auto* table = audioTable.data();
     const auto& segments = audioSegments;
-
-
-    // Each stage runs the eight-lane kernel where the processor has one.
-#if DUNMO_AVX2
-    const auto avx2 = useAvx2;
-    #define DUNMO_DISPATCH(call) \
-        if (avx2)                  \
-            PumpDsp::Avx2::call;   \
-        else                       \
-            PumpDsp::call
-#else
-    #define DUNMO_DISPATCH(call) PumpDsp::call
-#endif
 
     // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
     // the gain smoothing (the only serial chain), then the gains are applied. Stages without a
@@ -376,8 +401,8 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
         if constexpr (sync)
         {
-            DUNMO_DISPATCH (syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
-                                        loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length));
+            Kernels::syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
+                                 loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length);
         }
         else
         {
@@ -408,53 +433,46 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
 
         lastPhaseLeft = phaseLeft[length - 1];
 
-        DUNMO_DISPATCH (targetGains (table, segments, phaseLeft, gainsLeft, length, loop.depthFraction));
+        Kernels::targetGains (table, segments, phaseLeft, gainsLeft, length, loop.depthFraction);
 
         // Both channels share one phase outside Sync, so one lookup serves both.
         if constexpr (sync)
         {
-            DUNMO_DISPATCH (targetGains (table, segments, phaseRight, gainsRight, length, loop.depthFraction));
+            Kernels::targetGains (table, segments, phaseRight, gainsRight, length, loop.depthFraction);
         }
         else
         {
             std::copy (gainsLeft, gainsLeft + length, gainsRight);
         }
 
-        DUNMO_DISPATCH (smoothGains (smoother, gainsLeft, gainsRight, length));
+        Kernels::smoothGains (smoother, gainsLeft, gainsRight, length);
 
         auto* left = loop.left + chunkStart;
         auto* right = loop.right + chunkStart;
 
         if constexpr (band == fullBand)
         {
-            DUNMO_DISPATCH (applyGains (left, gainsLeft, loop.mixFraction, length));
-            DUNMO_DISPATCH (applyGains (right, gainsRight, loop.mixFraction, length));
+            Kernels::applyGains (left, gainsLeft, loop.mixFraction, length);
+            Kernels::applyGains (right, gainsRight, loop.mixFraction, length);
         }
         else
         {
             float lowL[chunkSize], highL[chunkSize], lowR[chunkSize], highR[chunkSize];
-#if DUNMO_AVX2
-            if (avx2)
-                crossoverFilter.processAvx2 (left, right, lowL, highL, lowR, highR, length);
-            else
-#endif
-                crossoverFilter.process (left, right, lowL, highL, lowR, highR, length);
+            (crossoverFilter.*Kernels::splitBands) (left, right, lowL, highL, lowR, highR, length);
 
             // Only the chosen band pumps; the other passes at unity.
             if constexpr (band == lowBand)
             {
-                DUNMO_DISPATCH (applyBandGains (left, lowL, highL, gainsLeft, loop.mixFraction, length));
-                DUNMO_DISPATCH (applyBandGains (right, lowR, highR, gainsRight, loop.mixFraction, length));
+                Kernels::applyBandGains (left, lowL, highL, gainsLeft, loop.mixFraction, length);
+                Kernels::applyBandGains (right, lowR, highR, gainsRight, loop.mixFraction, length);
             }
             else
             {
-                DUNMO_DISPATCH (applyBandGains (left, highL, lowL, gainsLeft, loop.mixFraction, length));
-                DUNMO_DISPATCH (applyBandGains (right, highR, lowR, gainsRight, loop.mixFraction, length));
+                Kernels::applyBandGains (left, highL, lowL, gainsLeft, loop.mixFraction, length);
+                Kernels::applyBandGains (right, highR, lowR, gainsRight, loop.mixFraction, length);
             }
         }
     }
-
-#undef DUNMO_DISPATCH
 
     if constexpr (sync)
         position += loop.numSamples * loop.beatsPerSample;

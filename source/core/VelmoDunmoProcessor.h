@@ -143,7 +143,7 @@ private:
     DetectorInput detectorInput (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mainBus) const;
     void updateCrossover();
     LoopResult runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position);
-    template <bool sync, bool detect, int band>
+    template <bool sync, bool detect, int band, typename Kernels>
     LoopResult processSamples (const SampleLoop& loop, double position);
     void processBypass (const juce::AudioBuffer<float>& mainBus);
     void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan);
