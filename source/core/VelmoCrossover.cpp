@@ -138,21 +138,25 @@ void VelmoCrossover::update()
                 lowFrom += lowRow[(size_t) m] * powers[(size_t) k][(size_t) m][(size_t) i];
                 allpassFrom += allpassRow[(size_t) m] * powers[(size_t) k][(size_t) m][(size_t) i];
             }
-            lowFromState[i][k] = (float) lowFrom;
-            if (i < 2)
-                allpassFromState[i][k] = (float) allpassFrom; // the allpass sum never reads s3, s4
 
-            lowFromInput[i][k] = (float) fromInput (lowRow, lowDirect, k, i);
-            allpassFromInput[i][k] = (float) fromInput (allpassRow, allpassDirect, k, i);
+            for (const auto lane : { k, k + 4 })
+            {
+                lowFromState[i][lane] = (float) lowFrom;
+                if (i < 2)
+                    allpassFromState[i][lane] = (float) allpassFrom; // the allpass sum never reads s3, s4
 
-            // Held as the change from the current value: A^4 is close to the identity at low
-            // cutoffs, and the change keeps its precision where A^4 itself would round it away.
-            stateChangeFromState[i][k] = (float) (powers[4][(size_t) k][(size_t) i] - (i == k ? 1.0 : 0.0));
+                lowFromInput[i][lane] = (float) fromInput (lowRow, lowDirect, k, i);
+                allpassFromInput[i][lane] = (float) fromInput (allpassRow, allpassDirect, k, i);
+
+                // Held as the change from the current value: A^4 is close to the identity at low
+                // cutoffs, and the change keeps its precision where A^4 itself would round it away.
+                stateChangeFromState[i][lane] = (float) (powers[4][(size_t) k][(size_t) i] - (i == k ? 1.0 : 0.0));
+            }
         }
 
         const auto fromSample = multiply (powers[(size_t) (3 - k)], b);
         for (int m = 0; m < 4; ++m)
-            stateFromInput[k][m] = (float) fromSample[(size_t) m];
+            stateFromInput[k][m] = stateFromInput[k][m + 4] = (float) fromSample[(size_t) m];
     }
 }
 
@@ -180,7 +184,7 @@ void VelmoCrossover::process (const float* left, const float* right, float* lowL
     int k = 0;
 
 #if DUNMO_SSE2
-    auto at = [] (const float (&row)[4]) { return _mm_load_ps (row); };
+    auto at = [] (const float (&row)[8]) { return _mm_load_ps (row); };
     auto broadcast = [] (__m128 v, auto lane)
     {
         constexpr int i = decltype (lane)::value;
@@ -242,9 +246,9 @@ void VelmoCrossover::process (const float* left, const float* right, float* lowL
 #if DUNMO_AVX2
 namespace
 {
-DUNMO_AVX2_TARGET inline __m256 both (const float (&row)[4]) noexcept
+DUNMO_AVX2_TARGET inline __m256 both (const float (&row)[8]) noexcept
 {
-    return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (row));
+    return _mm256_load_ps (row);
 }
 
 template <int lane>
@@ -285,15 +289,16 @@ void VelmoCrossover::processAvx2 (const float* left, const float* right, float* 
         allpass = _mm256_fmadd_ps (both (allpassFromInput[3]), x3, allpass);
         allpass = _mm256_add_ps (allpass, allpassFromS);
 
+        // The state carries the only chain from block to block, so its sum is a shallow tree; the
+        // change is added to the state last, which keeps its precision at low cutoffs.
         auto change = _mm256_mul_ps (both (stateFromInput[0]), x0);
-        auto changeFromS = _mm256_mul_ps (both (stateChangeFromState[0]), s0);
         change = _mm256_fmadd_ps (both (stateFromInput[1]), x1, change);
-        changeFromS = _mm256_fmadd_ps (both (stateChangeFromState[1]), s1, changeFromS);
         change = _mm256_fmadd_ps (both (stateFromInput[2]), x2, change);
-        changeFromS = _mm256_fmadd_ps (both (stateChangeFromState[2]), s2, changeFromS);
         change = _mm256_fmadd_ps (both (stateFromInput[3]), x3, change);
-        changeFromS = _mm256_fmadd_ps (both (stateChangeFromState[3]), s3, changeFromS);
-        state = _mm256_add_ps (state, _mm256_add_ps (change, changeFromS));
+        const auto first = _mm256_add_ps (_mm256_mul_ps (both (stateChangeFromState[0]), s0),
+                                          _mm256_fmadd_ps (both (stateChangeFromState[1]), s1, change));
+        const auto second = _mm256_fmadd_ps (both (stateChangeFromState[3]), s3, _mm256_mul_ps (both (stateChangeFromState[2]), s2));
+        state = _mm256_add_ps (state, _mm256_add_ps (first, second));
 
         const auto high = _mm256_sub_ps (allpass, low);
         _mm_storeu_ps (lowLeft + k, _mm256_castps256_ps128 (low));

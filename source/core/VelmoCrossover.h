@@ -47,11 +47,12 @@ private:
 
     // For a block of four samples k = 0..3, indexed [term][k]: the low output and the allpass sum
     // (low + high) from each state variable and each input sample, and the change of each state
-    // variable (index [term][variable]) over the block.
-    alignas (16) float lowFromState[4][4] {};
-    alignas (16) float lowFromInput[4][4] {};
-    alignas (16) float allpassFromState[2][4] {};
-    alignas (16) float allpassFromInput[4][4] {};
-    alignas (16) float stateChangeFromState[4][4] {};
-    alignas (16) float stateFromInput[4][4] {};
+    // variable (index [term][variable]) over the block. Each row is held twice, [k] and [k + 4], so
+    // that one load serves both channels of an eight-lane register.
+    alignas (32) float lowFromState[4][8] {};
+    alignas (32) float lowFromInput[4][8] {};
+    alignas (32) float allpassFromState[2][8] {};
+    alignas (32) float allpassFromInput[4][8] {};
+    alignas (32) float stateChangeFromState[4][8] {};
+    alignas (32) float stateFromInput[4][8] {};
 };
