@@ -1,6 +1,7 @@
 // Cost of processBlock per stereo frame in each mode, against a bare gain pass over the same buffer.
 #include "core/ParamIDs.h"
 #include "core/VelmoDunmoProcessor.h"
+#include "ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,10 +49,13 @@ void fill (juce::AudioBuffer<float>& buffer, int block)
             buffer.setSample (c, i, 0.5f * std::sin (0.013f * (float) (block * buffer.getNumSamples() + i) + (float) c));
 }
 
-void processorBenchmark (benchmark::State& state, Mode mode)
+// `sse2` pins the kernels every x86-64 processor runs, as on one without AVX2.
+void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
 {
     const auto blockSize = (int) state.range (0);
     VelmoDunmoProcessor processor;
+    if (sse2)
+        VelmoDunmoProcessorTestAccess::useAvx2 (processor, false);
     RollingPlayHead playHead;
     processor.setPlayHead (&playHead);
 
@@ -180,11 +184,15 @@ private:
 } // namespace
 
 BENCHMARK (bareGainPass)->Name ("BareGainPass")->Arg (64)->Arg (512)->Arg (4096);
-BENCHMARK_CAPTURE (processorBenchmark, Bypass, Mode::bypass)->Name ("Bypass")->Arg (64)->Arg (512)->Arg (4096);
-BENCHMARK_CAPTURE (processorBenchmark, SyncFull, Mode::syncFull)->Name ("SyncFull")->Arg (64)->Arg (512)->Arg (4096);
-BENCHMARK_CAPTURE (processorBenchmark, SyncLow, Mode::syncLow)->Name ("SyncLow")->Arg (64)->Arg (512)->Arg (4096);
-BENCHMARK_CAPTURE (processorBenchmark, MidiFull, Mode::midiFull)->Name ("MidiFull")->Arg (64)->Arg (512)->Arg (4096);
-BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLow, Mode::audioSidechainLow)->Name ("AudioSidechainLow")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, Bypass, Mode::bypass, false)->Name ("Bypass")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFull, Mode::syncFull, false)->Name ("SyncFull")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, SyncLow, Mode::syncLow, false)->Name ("SyncLow")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, MidiFull, Mode::midiFull, false)->Name ("MidiFull")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLow, Mode::audioSidechainLow, false)->Name ("AudioSidechainLow")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFullSse2, Mode::syncFull, true)->Name ("SyncFullSse2")->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncLowSse2, Mode::syncLow, true)->Name ("SyncLowSse2")->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, MidiFullSse2, Mode::midiFull, true)->Name ("MidiFullSse2")->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLowSse2, Mode::audioSidechainLow, true)->Name ("AudioSidechainLowSse2")->Arg (512);
 
 int main (int argc, char** argv)
 {

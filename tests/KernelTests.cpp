@@ -239,3 +239,25 @@ TEST (Kernels, SyncPhasesMatchTheOneSampleRule)
             }
         }
 }
+
+TEST (Kernels, PeakMagnitude)
+{
+    // The largest magnitude wherever it sits: in the vector part, in the leftovers, negative.
+    struct Case
+    {
+        int length, at;
+        float value;
+    };
+
+    for (const auto& c : { Case { 0, -1, 0.0f }, Case { 1, 0, -0.5f }, Case { 37, 3, 0.9f }, Case { 37, 36, -1.25f },
+                           Case { 64, 63, 0.75f }, Case { 64, 8, -2.0f } })
+    {
+        std::vector<float> samples ((size_t) c.length);
+        for (int k = 0; k < c.length; ++k)
+            samples[(size_t) k] = 0.1f * std::sin ((float) k);
+        if (c.at >= 0)
+            samples[(size_t) c.at] = c.value;
+
+        EXPECT_EQ (PumpDsp::peakMagnitude (samples.data(), c.length), c.at >= 0 ? std::abs (c.value) : 0.0f) << "length " << c.length;
+    }
+}

@@ -172,6 +172,34 @@ inline void applyBandGains (float* __restrict io, const float* __restrict pumped
         io[k] = mixDryWet (io[k], pumped[k] * gains[k] + other[k], mixFraction);
 }
 
+// The largest magnitude in a run of samples, 0 for an empty run.
+inline float peakMagnitude (const float* samples, int length) noexcept
+{
+    auto peak = 0.0f;
+    int k = 0;
+
+#if DUNMO_SSE2
+    // Four running maxima side by side; a magnitude is the sample with its sign bit cleared.
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto a = _mm_setzero_ps(), b = _mm_setzero_ps();
+
+    for (; k + 8 <= length; k += 8)
+    {
+        a = _mm_max_ps (a, _mm_and_ps (_mm_loadu_ps (samples + k), magnitude));
+        b = _mm_max_ps (b, _mm_and_ps (_mm_loadu_ps (samples + k + 4), magnitude));
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (a, b));
+    peak = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+#endif
+
+    for (; k < length; ++k)
+        peak = std::max (peak, std::abs (samples[k]));
+
+    return peak;
+}
+
 // std::floor for any musical position (|v| < 2^63), without a library call per sample.
 inline double floorOf (double v) noexcept
 {

@@ -183,7 +183,9 @@ void VelmoDunmoProcessor::refreshAudioTable()
 
 void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& mainBus)
 {
-    outputLevelDb.store (PumpDsp::gainToDecibels (mainBus.getMagnitude (0, mainBus.getNumSamples())));
+    const auto n = mainBus.getNumSamples();
+    const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n), PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
+    outputLevelDb.store (PumpDsp::gainToDecibels (peak));
 }
 
 VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition() const
