@@ -32,6 +32,7 @@ enum class Mode
     bypass,
     syncFull,
     syncLow,
+    syncHigh,
     midiFull,
     audioSidechainLow
 };
@@ -64,7 +65,7 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
     processor.prepareToPlay (sampleRate, blockSize);
 
     setParameter (processor, ParamIDs::bypass, mode == Mode::bypass ? 1.0f : 0.0f);
-    setParameter (processor, ParamIDs::band, (mode == Mode::syncLow || sidechain) ? 1.0f : 0.0f);
+    setParameter (processor, ParamIDs::band, (mode == Mode::syncLow || sidechain) ? 1.0f : (mode == Mode::syncHigh ? 2.0f : 0.0f));
     setParameter (processor, ParamIDs::trigger, mode == Mode::midiFull ? 1.0f : (sidechain ? 2.0f : 0.0f));
     setParameter (processor, ParamIDs::spread, 10.0f);
 
@@ -187,6 +188,7 @@ BENCHMARK (bareGainPass)->Name ("BareGainPass")->Arg (64)->Arg (512)->Arg (4096)
 BENCHMARK_CAPTURE (processorBenchmark, Bypass, Mode::bypass, false)->Name ("Bypass")->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK_CAPTURE (processorBenchmark, SyncFull, Mode::syncFull, false)->Name ("SyncFull")->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK_CAPTURE (processorBenchmark, SyncLow, Mode::syncLow, false)->Name ("SyncLow")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, SyncHigh, Mode::syncHigh, false)->Name ("SyncHigh")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, MidiFull, Mode::midiFull, false)->Name ("MidiFull")->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLow, Mode::audioSidechainLow, false)->Name ("AudioSidechainLow")->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK_CAPTURE (processorBenchmark, SyncFullSse2, Mode::syncFull, true)->Name ("SyncFullSse2")->Arg (512);
