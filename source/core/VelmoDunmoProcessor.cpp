@@ -184,7 +184,8 @@ void VelmoDunmoProcessor::refreshAudioTable()
 void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& mainBus)
 {
     const auto n = mainBus.getNumSamples();
-    const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n), PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
+    const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n),
+                                PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
     outputLevelDb.store (PumpDsp::gainToDecibels (peak));
 }
 
@@ -387,8 +388,9 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     const auto& segments = audioSegments;
 
     // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
-    // the gain smoothing (the only serial chain), then the gains are applied. Stages without a
-    // chain between samples vectorise, and the smoothing chain is kept short.
+    // the gain smoothing, then the band split where one is chosen, then the gains are applied.
+    // Stages without a chain between samples vectorise, and the chains of the smoothing and the
+    // split are taken several samples per step.
     constexpr int chunkSize = 64;
     float phaseLeft[chunkSize], phaseRight[chunkSize];
     float gainsLeft[chunkSize], gainsRight[chunkSize];
