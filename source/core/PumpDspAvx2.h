@@ -68,8 +68,7 @@ DUNMO_AVX2_TARGET inline void targetGains (const float* table, const CurveSegmen
         _mm256_storeu_ps (targets + k, _mm256_sub_ps (one, _mm256_mul_ps (_mm256_sub_ps (one, value), depth)));
     }
 
-    for (; k < length; ++k)
-        targets[k] = targetGain (lookupCurve (table, phases[k]), depthFraction);
+    PumpDsp::targetGains (table, segments, phases + k, targets + k, length - k, depthFraction);
 }
 
 namespace detail
@@ -130,13 +129,8 @@ DUNMO_AVX2_TARGET inline void smoothGains (GainSmoother& smoother, float* target
         smoother.right = _mm_cvtss_f32 (_mm256_extractf128_ps (g, 1));
     }
 
-    for (; k < length; ++k)
-    {
-        smoother.left += (targetsLeft[k] - smoother.left) * c;
-        smoother.right += (targetsRight[k] - smoother.right) * c;
-        targetsLeft[k] = smoother.left;
-        targetsRight[k] = smoother.right;
-    }
+    // Fewer than eight left: the one-sample rule.
+    smoother.process (targetsLeft + k, targetsRight + k, length - k);
 }
 
 // syncPhases, four samples at a time in double precision with the processor's floor.

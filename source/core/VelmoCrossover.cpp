@@ -6,28 +6,25 @@
 
 namespace
 {
-// One sample of the filter in double precision, for deriving the block matrices.
-struct Step
+// One sample of the framework filter's arithmetic: in float for the samples left over after the
+// blocks of four, in double for deriving the block matrices. The new state may replace `s`.
+template <typename T>
+void filterStep (T g, T r2, T h, const T* s, T x, T* next, T& low, T& allpass) noexcept
 {
-    double g, r2, h;
+    const auto yH = (x - (r2 + g) * s[0] - s[1]) * h;
+    const auto yB = g * yH + s[0];
+    const auto yL = g * yB + s[1];
+    const auto yH2 = (yL - (r2 + g) * s[2] - s[3]) * h;
+    const auto yB2 = g * yH2 + s[2];
+    const auto yL2 = g * yB2 + s[3];
 
-    void operator() (const double* s, double x, double* next, double& low, double& allpass) const noexcept
-    {
-        const auto yH = (x - (r2 + g) * s[0] - s[1]) * h;
-        const auto yB = g * yH + s[0];
-        const auto yL = g * yB + s[1];
-        const auto yH2 = (yL - (r2 + g) * s[2] - s[3]) * h;
-        const auto yB2 = g * yH2 + s[2];
-        const auto yL2 = g * yB2 + s[3];
-
-        next[0] = g * yH + yB;
-        next[1] = g * yB + yL;
-        next[2] = g * yH2 + yB2;
-        next[3] = g * yB2 + yL2;
-        low = yL2;
-        allpass = yL - r2 * yB + yH;
-    }
-};
+    next[0] = g * yH + yB;
+    next[1] = g * yB + yL;
+    next[2] = g * yH2 + yB2;
+    next[3] = g * yB2 + yL2;
+    low = yL2;
+    allpass = yL - r2 * yB + yH;
+}
 
 using Matrix = std::array<std::array<double, 4>, 4>;
 using Vector = std::array<double, 4>;
@@ -89,7 +86,6 @@ void VelmoCrossover::update()
     h = (float) (1.0 / (1.0 + r2 * g + g * g));
 
     // The filter as a state-space system: next = A s + B x, low = L s + Dl x, allpass = P s + Dp x.
-    const Step step { g, r2, h };
     Matrix a {};
     Vector b {}, lowRow {}, allpassRow {};
     double lowDirect = 0.0, allpassDirect = 0.0;
@@ -98,7 +94,7 @@ void VelmoCrossover::update()
     {
         double unit[4] {}, next[4];
         unit[i] = 1.0;
-        step (unit, 0.0, next, lowRow[(size_t) i], allpassRow[(size_t) i]);
+        filterStep<double> (g, r2, h, unit, 0.0, next, lowRow[(size_t) i], allpassRow[(size_t) i]);
         for (int m = 0; m < 4; ++m)
             a[(size_t) m][(size_t) i] = next[m];
     }
@@ -106,7 +102,7 @@ void VelmoCrossover::update()
     {
         const double zero[4] {};
         double next[4];
-        step (zero, 1.0, next, lowDirect, allpassDirect);
+        filterStep<double> (g, r2, h, zero, 1.0, next, lowDirect, allpassDirect);
         std::copy (next, next + 4, b.begin());
     }
 
@@ -162,20 +158,9 @@ void VelmoCrossover::update()
 
 void VelmoCrossover::processSample (float* s, float input, float& low, float& high) const noexcept
 {
-    // The framework filter's arithmetic, for the samples left over after the blocks of four.
-    const auto yH = (input - (r2 + g) * s[0] - s[1]) * h;
-    const auto yB = g * yH + s[0];
-    s[0] = g * yH + yB;
-    const auto yL = g * yB + s[1];
-    s[1] = g * yB + yL;
-    const auto yH2 = (yL - (r2 + g) * s[2] - s[3]) * h;
-    const auto yB2 = g * yH2 + s[2];
-    s[2] = g * yH2 + yB2;
-    const auto yL2 = g * yB2 + s[3];
-    s[3] = g * yB2 + yL2;
-
-    low = yL2;
-    high = yL - r2 * yB + yH - yL2;
+    float allpass;
+    filterStep (g, r2, h, s, input, s, low, allpass);
+    high = allpass - low;
 }
 
 void VelmoCrossover::process (const float* left, const float* right, float* lowLeft, float* highLeft, float* lowRight,
