@@ -553,7 +553,8 @@ bool VelmoDunmoProcessor::hasEditor() const { return true; }
 int VelmoDunmoProcessor::getNumPrograms() { return 1; }
 int VelmoDunmoProcessor::getCurrentProgram() { return 0; }
 void VelmoDunmoProcessor::setCurrentProgram (int) {}
-const juce::String VelmoDunmoProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by its name, and validators refuse a program without one.
+const juce::String VelmoDunmoProcessor::getProgramName (int) { return "Default"; }
 void VelmoDunmoProcessor::changeProgramName (int, const juce::String&) {}
 
 void VelmoDunmoProcessor::getStateInformation (juce::MemoryBlock& destination)

@@ -167,6 +167,15 @@ TEST_F (HostedPlugin, Identity)
     EXPECT_TRUE (instance->hasEditor());
 }
 
+TEST_F (HostedPlugin, TheOneProgramHasAName)
+{
+    // Read through the wrapper's program list, as hosts and validators list programs.
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getNumPrograms(), 1);
+    EXPECT_EQ (instance->getProgramName (0), "Default");
+}
+
 TEST_F (HostedPlugin, FourteenParametersWithDefaultTexts)
 {
     auto instance = createInstance();
