@@ -55,6 +55,34 @@ juce::String midiNoteText (int value, int /*maximumStringLength*/)
     return juce::String (names[value % 12]) + juce::String (value / 12 - 1);
 }
 
+// The inverse of midiNoteText for typed text: "Any", a note name with sharps ("C-1" to "G9", in
+// any case), or a plain number; whatever the range cannot hold reads as its nearest end.
+int midiNoteFromText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.equalsIgnoreCase ("Any"))
+        return -1;
+
+    static const juce::String pitchLetters ("C D EF G A B");
+    const auto pitch = trimmed.isNotEmpty() ? pitchLetters.indexOfChar (juce::CharacterFunctions::toUpperCase (trimmed[0])) : -1;
+
+    if (pitch >= 0 && trimmed[0] != ' ')
+    {
+        auto octave = trimmed.substring (1);
+        const auto sharp = octave.startsWithChar ('#');
+        if (sharp)
+            octave = octave.substring (1);
+
+        const auto digits = octave.startsWithChar ('-') ? octave.substring (1) : octave;
+        if (digits.length() >= 1 && digits.length() <= 2 && digits.containsOnly ("0123456789"))
+            return juce::jlimit (-1, 127, (octave.getIntValue() + 1) * 12 + pitch + (sharp ? 1 : 0));
+    }
+
+    const auto number = trimmed.getDoubleValue();
+    return number >= 127.0 ? 127 : (number > -1.0 ? juce::roundToInt (number) : -1);
+}
+
 } // namespace
 
 VelmoDunmoProcessor::VelmoDunmoProcessor()
@@ -123,7 +151,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createP
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::trigger, 1 }, "Trigger",
                                                               juce::StringArray { "Sync", "MIDI", "Audio" }, 0));
     layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParamIDs::midiNote, 1 }, "MIDI Note", -1, 127, -1,
-                                                           juce::AudioParameterIntAttributes().withStringFromValueFunction (midiNoteText)));
+                                                           juce::AudioParameterIntAttributes()
+                                                               .withStringFromValueFunction (midiNoteText)
+                                                               .withValueFromStringFunction (midiNoteFromText)));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::threshold, 1 }, "Audio Threshold",
                                                              Range (-60.0f, 0.0f, 0.1f, 1.0f), -24.0f, FloatAttributes().withLabel ("dB")));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::band, 1 }, "Band",
