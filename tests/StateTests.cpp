@@ -149,6 +149,10 @@ TEST_F (StateTest, DamagedBlocksChangeNothing)
     damaged.push_back (envelope ("<PARAMETERS presetIndex=\"3\"><CURVE><P x=\"0.5\"/><P x=\"1\"/>"));  // unclosed
     damaged.push_back (envelope ("not xml at all"));
     damaged.emplace_back (goodBytes, good.getSize() / 2); // truncated mid-document
+    // Another plug-in's state in the same envelope, with our children inside.
+    damaged.push_back (envelope ("<OTHERSTATE presetIndex=\"2\"><PARAM id=\"depth\" value=\"10\"/>"
+                                 "<CURVE><P x=\"0\" y=\"0\"/><P x=\"1\"/></CURVE></OTHERSTATE>"));
+    damaged.push_back (envelope ("<parameters><PARAM id=\"depth\" value=\"10\"/></parameters>"));
 
     for (size_t i = 0; i < damaged.size(); ++i)
     {

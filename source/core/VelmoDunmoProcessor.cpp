@@ -90,7 +90,7 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      parameters (*this, nullptr, DunmoState::rootTag, createParameterLayout()),
       raw (parameters)
 {
     curve.fillTable (curveTable.data());

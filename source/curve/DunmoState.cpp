@@ -66,7 +66,12 @@ std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeIn
     if (declaresDocumentType (data, sizeInBytes))
         return {};
 
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto document = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+    if (document != nullptr && document->getTagName() != rootTag)
+        return {};
+
+    return document;
 }
 
 std::optional<DunmoState::CurveAndPreset> DunmoState::takeCurve (juce::XmlElement& document)
