@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -518,6 +519,53 @@ TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
             ASSERT_TRUE (std::isfinite (kick.getSample (0, i)) && std::isfinite (kick.getSample (1, i))) << i;
         EXPECT_LT (f.processor.currentPhase.load(), 1.0f);
         EXPECT_GT (f.processor.outputLevelDb.load(), -20.0f);
+    }
+}
+
+TEST (NonFiniteInput, GainsAndClocksRecoverFromANonFiniteParameter)
+{
+    // A parameter that reads NaN or infinity for one block (the state loader refuses such values,
+    // but the engine must not depend on that) may spoil that block only.
+    struct Case
+    {
+        const juce::String& id;
+        int trigger;
+        float bad;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    for (const auto& [id, trigger, bad] : { Case { ParamIDs::depth, 0, nan }, Case { ParamIDs::smooth, 0, nan }, Case { ParamIDs::bpm, 0, nan },
+                                            Case { ParamIDs::bpm, 0, -inf }, Case { ParamIDs::bpm, 1, -inf } })
+    {
+        SCOPED_TRACE (testing::Message() << id << " " << bad << " trigger " << trigger);
+        EngineFixture f;
+        f.useRampCurve();
+        f.set (ParamIDs::trigger, (float) trigger);
+        f.playHead.present = false;
+
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        f.run (64, 1.0f, note);
+
+        auto* value = f.processor.parameters.getRawParameterValue (id);
+        const auto saved = value->load();
+        value->store (bad);
+        f.run (64);
+        value->store (saved);
+
+        f.run (64);
+        const auto out = f.run (4800);
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i)) && std::isfinite (out.getSample (1, i))) << i;
+        EXPECT_TRUE (std::isfinite (f.processor.currentPhase.load()));
+        EXPECT_TRUE (std::isfinite (f.processor.currentGain.load()));
+
+        if (trigger == 0)
+            EXPECT_NE (out.getSample (0, 0), out.getSample (0, 4799)); // the cycle still moves
+        else
+            EXPECT_NEAR (out.getSample (0, 4799), 1.0f, 1.0e-3f); // the broken cycle rests at the curve's end
     }
 }
 

@@ -555,6 +555,17 @@ void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool det
         detectorArmed = true;
         detectorHold = 0;
     }
+
+    // A non-finite parameter value would do the same to the gain follower and the clocks; they
+    // start again from their prepared values.
+    if (! (std::isfinite (gainLeft) && std::isfinite (gainRight)))
+        gainLeft = gainRight = 1.0f;
+
+    if (! std::isfinite (oneShotPhase))
+        oneShotPhase = 1.0;
+
+    if (! std::isfinite (freeRunBeats))
+        freeRunBeats = 0.0;
 }
 
 void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
@@ -608,6 +619,7 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
     if (auto saved = DunmoState::takeCurve (*document))
         setCurve (saved->curve, saved->presetIndex);
 
+    DunmoState::removeNonFiniteParameterValues (*document);
     parameters.replaceState (juce::ValueTree::fromXml (*document));
 }
 

@@ -28,6 +28,10 @@ public:
     // another root (another plug-in's state in the same envelope).
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
+    // A parameter value that is not a finite float would reach the engine as NaN or infinity:
+    // such values are removed, so the parameter takes its default as if it had none.
+    static void removeNonFiniteParameterValues (juce::XmlElement& document);
+
     // Removes the curve element from the document and returns it with its saved index, if any.
     static std::optional<CurveAndPreset> takeCurve (juce::XmlElement& document);
 
