@@ -168,6 +168,31 @@ TEST_F (SyncEngine, HostTempoAtOrBelowOneBpmIsIgnored)
     EXPECT_NEAR (run (1).getSample (0, 0), 0.1f, 1.0e-5f);
 }
 
+TEST (SyncClock, HostTempoThatIsNotAFiniteNumberIsIgnored)
+{
+    for (const double bpm : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::infinity(), 0.0, -120.0 })
+    {
+        SCOPED_TRACE (bpm);
+        EngineFixture f;
+        f.useRampCurve();
+        f.set (ParamIDs::smooth, 0.0f);
+        f.set (ParamIDs::bpm, 60.0f);
+        f.playHead.bpm = bpm;
+
+        // Stopped: the free-running clock runs at the "bpm" parameter; 0.1 s at 60 BPM is 0.1 beats.
+        f.run (4800);
+        EXPECT_NEAR (f.run (1).getSample (0, 0), 0.1f, 1.0e-5f);
+
+        // Playing: the host position still sets the phase, and the clock continues from it.
+        f.playHead.playing = true;
+        f.playHead.ppq = 2.5;
+        EXPECT_NEAR (f.run (4800).getSample (0, 4799), 0.5f + 0.1f * 4799.0f / 4800.0f, 1.0e-5f);
+        f.playHead.playing = false;
+        EXPECT_NEAR (f.run (1).getSample (0, 0), 0.6f, 1.0e-5f);
+    }
+}
+
 TEST_F (OneShotEngine, IdleAtCurveEndUntilFirstTrigger)
 {
     const auto out = run (256);

@@ -200,9 +200,14 @@ inline float peakMagnitude (const float* samples, int length) noexcept
     return peak;
 }
 
-// std::floor for any musical position (|v| < 2^63), without a library call per sample.
+// std::floor for any musical position, without a library call per sample.
 inline double floorOf (double v) noexcept
 {
+    // From 2^52 up every double is whole, and past 2^63 the cast below would be undefined; NaN
+    // and infinities pass through.
+    if (! (std::abs (v) < 4503599627370496.0))
+        return v;
+
     const auto truncated = (double) (long long) v;
     return truncated > v ? truncated - 1.0 : truncated;
 }

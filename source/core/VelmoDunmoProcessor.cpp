@@ -228,7 +228,8 @@ VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition() const
     {
         if (const auto position = head->getPosition())
         {
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 1.0)
+            // An infinite or NaN tempo would make every phase and the free-running clock NaN.
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 1.0)
                 host.tempoBpm = *bpm;
 
             if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
