@@ -193,6 +193,43 @@ TEST (SyncClock, HostTempoThatIsNotAFiniteNumberIsIgnored)
     }
 }
 
+TEST (SyncClock, ZeroSpreadKeepsBothChannelsIdentical)
+{
+    for (const bool avx2 : kernelSets())
+    {
+        for (int band = 0; band < 3; ++band)
+        {
+            SCOPED_TRACE (testing::Message() << "band " << band << (avx2 ? " AVX2" : " SSE2"));
+            EngineFixture f;
+            VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
+            f.processor.setCurve (DunmoCurve::fromFactory (0), 0); // from 0 back to 1 at the wrap
+            f.set (ParamIDs::band, (float) band);
+            f.set (ParamIDs::rate, 12.0f);
+            f.playHead.bpm = 120.0;
+            f.playHead.playing = true;
+
+            // The first block starts a hair before a cycle's end, where the left phase rounds up to 1.
+            double ppq = 3.0 - 1.0e-9;
+            juce::Random random (5);
+
+            for (int block = 0; block < 6; ++block)
+            {
+                juce::AudioBuffer<float> buffer (2, 1000);
+                for (int i = 0; i < 1000; ++i)
+                    buffer.setSample (0, i, random.nextFloat() - 0.5f);
+                buffer.copyFrom (1, 0, buffer, 0, 0, 1000);
+
+                f.playHead.ppq = ppq;
+                f.process (buffer);
+                ppq += 1000.0 * 120.0 / 60.0 / 48000.0;
+
+                for (int i = 0; i < 1000; ++i)
+                    ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << "block " << block << " sample " << i;
+            }
+        }
+    }
+}
+
 TEST_F (OneShotEngine, IdleAtCurveEndUntilFirstTrigger)
 {
     const auto out = run (256);

@@ -213,9 +213,13 @@ inline double floorOf (double v) noexcept
 }
 
 // The right channel runs `spreadCycles` (-0.5..0.5) ahead of the left, wrapped to 0..1. For sums in
-// -0.5..1.5 these are exactly p - floor (p).
+// -0.5..1.5 these are exactly p - floor (p). Without a spread the right phase is the left one: a
+// left phase that rounds up to 1 just before a wrap must not put the right channel at 0.
 inline float spreadPhase (float phaseLeft, float spreadCycles) noexcept
 {
+    if (spreadCycles == 0.0f)
+        return phaseLeft;
+
     const auto p = phaseLeft + spreadCycles;
     return p < 0.0f ? p + 1.0f : (p >= 1.0f ? p - 1.0f : p);
 }
@@ -257,13 +261,16 @@ inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBea
     const auto spread = _mm_set1_ps (spreadCycles);
     int r = 0;
 
+    const auto unspread = spreadCycles == 0.0f;
+
     for (; r + 4 <= k; r += 4)
     {
         // p + 1 below 0, p - 1 from 1 up, else p: the same results as spreadPhase.
-        const auto p = _mm_add_ps (_mm_loadu_ps (left + r), spread);
+        const auto phases = _mm_loadu_ps (left + r);
+        const auto p = _mm_add_ps (phases, spread);
         const auto wrapped = _mm_sub_ps (_mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, zero), one)),
                                          _mm_and_ps (_mm_cmpge_ps (p, one), one));
-        _mm_storeu_ps (right + r, wrapped);
+        _mm_storeu_ps (right + r, unspread ? phases : wrapped);
     }
 
     for (; r < k; ++r)
