@@ -522,6 +522,94 @@ TEST (Output, TrimGlidesLinearlyOverTwentyMs)
     EXPECT_NEAR (f.processor.outputLevelDb.load(), -6.0f, 1.0e-3f);
 }
 
+TEST (Output, TrimStartsAtItsSettingAfterPrepare)
+{
+    for (const float trimDb : { -24.0f, 12.0f, -6.0f })
+    {
+        EngineFixture f;
+        f.set (ParamIDs::depth, 0.0f);
+        f.set (ParamIDs::outputTrim, trimDb);
+        f.run (64);
+
+        // Every prepare, as at the start of a render, starts at the setting instead of at 0 dB.
+        f.processor.prepareToPlay (48000.0, 512);
+        const auto out = f.run (2000);
+        const auto gain = std::pow (10.0f, trimDb * 0.05f);
+        for (int i = 0; i < 2000; i += 97)
+            EXPECT_FLOAT_EQ (out.getSample (1, i), gain) << trimDb << " dB, sample " << i;
+    }
+}
+
+TEST (Output, TrimRampGivesTheFrameworkRampsValues)
+{
+    // Setting changes in the middle of a glide, glides across blocks, and blocks of one sample.
+    PumpDsp::GainRamp ramp;
+    juce::dsp::Gain<float> framework;
+    ramp.prepare (44100.0, 0.02, 1.0f);
+    framework.prepare ({ 44100.0, 4096, 2 });
+    framework.setRampDurationSeconds (0.02);
+    framework.setGainLinear (1.0f);
+    framework.reset();
+
+    juce::Random random (11);
+    for (int block = 0; block < 300; ++block)
+    {
+        const auto length = random.nextBool() ? 1 + random.nextInt (8) : random.nextInt (2000);
+        const auto gain = random.nextInt (4) == 0 ? 1.0f : std::pow (10.0f, (random.nextFloat() * 36.0f - 24.0f) * 0.05f);
+
+        juce::AudioBuffer<float> ours (2, length), theirs (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ours.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        theirs.makeCopyOf (ours);
+
+        ramp.setTarget (gain);
+        ramp.process (ours.getWritePointer (0), ours.getWritePointer (1), length);
+        framework.setGainLinear (gain);
+        juce::dsp::AudioBlock<float> audio (theirs);
+        framework.process (juce::dsp::ProcessContextReplacing<float> (audio));
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (ours.getReadPointer (c), theirs.getReadPointer (c), sizeof (float) * (size_t) length), 0)
+                << "block " << block;
+        ASSERT_EQ (ramp.isGliding(), framework.isSmoothing());
+    }
+}
+
+TEST (Output, TrimOfAHugeBlockNeedsNoStackOfItsSize)
+{
+    // A million-sample block on a thread with a 256 kB stack: anything on the stack that grows with
+    // the block would overflow it.
+    constexpr int length = 1 << 20;
+    EngineFixture f (48000.0, length);
+    f.set (ParamIDs::depth, 0.0f);
+    f.run (64);
+    f.set (ParamIDs::outputTrim, -6.0f);
+
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, length);
+
+    struct BlockThread : juce::Thread
+    {
+        BlockThread (EngineFixture& fixture, juce::AudioBuffer<float>& audio)
+            : juce::Thread ("huge block", 256 * 1024), f (fixture), buffer (audio)
+        {
+        }
+
+        void run() override { f.process (buffer); }
+
+        EngineFixture& f;
+        juce::AudioBuffer<float>& buffer;
+    };
+
+    BlockThread thread (f, buffer);
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (-1));
+    EXPECT_NEAR (buffer.getSample (0, 479), 1.0f + (0.501187f - 1.0f) * 480.0f / 960.0f, 1.0e-4f);
+    EXPECT_NEAR (buffer.getSample (1, length - 1), 0.501187f, 1.0e-5f);
+}
+
 TEST (Output, BypassIsBitExactAndPublishesThePeak)
 {
     EngineFixture f;

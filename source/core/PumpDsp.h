@@ -172,6 +172,72 @@ inline void applyBandGains (float* __restrict io, const float* __restrict pumped
         io[k] = mixDryWet (io[k], pumped[k] * gains[k] + other[k], mixFraction);
 }
 
+// The output trim: a gain that glides linearly to each new setting over a fixed number of samples
+// and is applied to both channels in place. It keeps no buffer, so a block of any length needs
+// no more memory or stack than a short one.
+struct GainRamp
+{
+    float current = 1.0f;
+    float target = 1.0f;
+    float step = 0.0f;
+    int remaining = 0;
+    int rampSamples = 0;
+
+    // Sets the glide length and puts the gain at `gain` at once, with no glide pending.
+    void prepare (double sampleRate, double rampSeconds, float gain) noexcept
+    {
+        rampSamples = (int) std::floor (rampSeconds * sampleRate);
+        current = target = gain;
+        remaining = 0;
+        step = 0.0f;
+    }
+
+    // A new setting starts a glide from where the gain is now; the same setting changes nothing.
+    void setTarget (float gain) noexcept
+    {
+        if (gain == target)
+            return;
+
+        target = gain;
+
+        if (rampSamples <= 0)
+        {
+            current = gain;
+            remaining = 0;
+            return;
+        }
+
+        remaining = rampSamples;
+        step = (target - current) / (float) remaining;
+    }
+
+    bool isGliding() const noexcept { return remaining > 0; }
+
+    // Each sample of the glide moves the gain by one step, and its last lands on the target exactly.
+    void process (float* left, float* right, int length) noexcept
+    {
+        int k = 0;
+
+        for (; k < length && remaining > 0; ++k)
+        {
+            --remaining;
+            current = remaining > 0 ? current + step : target;
+            left[k] *= current;
+            right[k] *= current;
+        }
+
+        // A settled unity gain would multiply every sample by exactly 1.
+        if (k == length || target == 1.0f)
+            return;
+
+        const auto gain = target;
+        for (int i = k; i < length; ++i)
+            left[i] *= gain;
+        for (int i = k; i < length; ++i)
+            right[i] *= gain;
+    }
+};
+
 // The largest magnitude in a run of samples, 0 for an empty run.
 inline float peakMagnitude (const float* samples, int length) noexcept
 {

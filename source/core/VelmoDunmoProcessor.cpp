@@ -174,19 +174,16 @@ const juce::String VelmoDunmoProcessor::getName() const
     return "Korrand Dunmo";
 }
 
-void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
 {
     currentSampleRate = sampleRate;
-
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
 
     crossoverFilter.prepare (sampleRate);
     crossoverFilter.setCutoffFrequency (150.0f);
 
-    outputGain.prepare (spec);
-    outputGain.setRampDurationSeconds (0.02);
-    outputGain.setGainLinear (1.0f);
-    outputGain.reset();
+    // The trim starts at its setting: a glide from unity here would play the first 20 ms of every
+    // render or restart at the wrong level.
+    outputGain.prepare (sampleRate, 0.02, PumpDsp::decibelsToGain (raw.outputTrim->load()));
 
     lastCrossoverHz = -1.0f;
     oneShotPhase = 1.0;
@@ -571,14 +568,8 @@ void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool det
 
 void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
 {
-    outputGain.setGainLinear (PumpDsp::decibelsToGain (raw.outputTrim->load()));
-
-    // At a settled unity trim the pass would multiply every sample by exactly 1.
-    if (! outputGain.isSmoothing() && outputGain.getGainLinear() == 1.0f)
-        return;
-
-    juce::dsp::AudioBlock<float> audio (mainBus);
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    outputGain.setTarget (PumpDsp::decibelsToGain (raw.outputTrim->load()));
+    outputGain.process (mainBus.getWritePointer (0), mainBus.getWritePointer (1), mainBus.getNumSamples());
 }
 
 double VelmoDunmoProcessor::getTailLengthSeconds() const { return 0.0; }
