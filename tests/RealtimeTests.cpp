@@ -118,6 +118,9 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 if (block == 20)
                     f.set (ParamIDs::crossover, 222.0f);
 
+                // Some hosts send a position only now and then; the held one carries on.
+                f.playHead.present = block % 3 == 0;
+
                 counting = true;
                 allocations = 0;
                 f.process (buffer, midi);
