@@ -95,7 +95,8 @@ private:
     };
 
     // What the host said last, carried through blocks that bring no position: LV2 hosts send
-    // one only when the transport or the tempo changes.
+    // one only when the transport or the tempo changes. prepareToPlay keeps it, as it keeps
+    // freeRunBeats: a host that prepares the plug-in again need not send its position again.
     struct HeldHostPosition
     {
         bool valid = false;
