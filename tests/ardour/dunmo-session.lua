@@ -195,7 +195,7 @@ local function setTempo (bpm)
 end
 
 local function waitFor (condition, what)
-	for _ = 1, 500 do
+	for _ = 1, 3000 do
 		if condition () then
 			return
 		end
@@ -217,13 +217,17 @@ end
 ---------------------------------------------------------------------------------------------------
 -- The level after the plug-in: one peak per millisecond from the recorder
 
--- Waits for changes to settle, then returns the peaks of the next `seconds`.
+-- Lets 0.4 s of audio settle the changes, then returns the peaks of the next `seconds` of audio.
+-- Counted in processed audio, not in wall-clock time, which a loaded machine stretches.
 local function record (recorder, seconds)
-	sleep (0.4)
 	local shm = recorder:to_insert ():plugin (0):to_luaproc ():shmem ()
-	local from = shm:atomic_get_int (0)
-	sleep (seconds)
-	local to = shm:atomic_get_int (0)
+	local function after (milliseconds)
+		local target = shm:atomic_get_int (0) + milliseconds
+		waitFor (function () return shm:atomic_get_int (0) >= target end, "the engine does not process audio")
+		return target
+	end
+	local from = after (400)
+	local to = after (math.floor (seconds * 1000))
 	local stored = shm:to_float (1):array ()
 	local peaks = {}
 	for i = from + 1, to do
@@ -552,11 +556,12 @@ end
 
 local function create ()
 	startEngine ()
-	local _, plugin = createSession ()
+	local _, plugin, recorder = createSession ()
 	setParameter (plugin, "Depth", 37, 0, 100)
 	setParameter (plugin, "Rate", 7, 0, 12) -- "1/8"
 	setTempo (120)
-	sleep (0.2)
+	-- The LV2 takes parameter changes with the audio: let some pass before its state is saved.
+	record (recorder, 0.1)
 	save ()
 	close_session ()
 	finish ()
