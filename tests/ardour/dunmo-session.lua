@@ -42,6 +42,8 @@ local function finish ()
 		error ("FAILED: " .. failures .. " check(s)", 0)
 	end
 	say ("PASSED")
+	-- Read by run-ardour-test.sh, should Ardour crash on its way out.
+	io.open (resultsDir .. "/" .. step .. ".passed", "w"):close ()
 end
 
 local function abort (what)

@@ -52,7 +52,7 @@ run_step() {
     status=$?
     # ardour7-lua now and then crashes while it shuts down, after the step has closed its
     # session and reported; that is Ardour's own teardown and no verdict on the plug-in.
-    if [ "$status" -gt 128 ] && [ "$status" -ne 137 ] && [ "$(tail -n 1 "$work/$1.log")" = "PASSED" ]; then
+    if [ "$status" -gt 128 ] && [ "$status" -ne 137 ] && [ -e "$work/results/$1.passed" ]; then
         echo "(ardour7-lua crashed while shutting down, after the step passed: exit status $status)"
         return 0
     fi
