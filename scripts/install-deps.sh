@@ -4,10 +4,12 @@
 set -euo pipefail
 
 # lv2-dev is only a recommendation of juce-modules-source, but Debian's JUCE builds LV2 against it.
+# sordi runs lv2_validate's checks; Ardour is the real host of the Ardour tests.
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev xvfb xauth lilv-utils fonts-dejavu-core imagemagick
+    sordi ardour
 )
 
 # --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, and what

@@ -149,13 +149,93 @@ TEST_F (SyncEngine, FreeRunsFromTheLastHostPositionWhenStopped)
     out = run (480);
     EXPECT_NEAR (out.getSample (0, 0), 0.02f, 1.0e-5f);
     EXPECT_FALSE (processor.hostPlaying.load());
+}
 
-    // No position at all: the "bpm" parameter sets the tempo of the internal clock.
+TEST (SyncClock, WithoutAnyHostPositionTheBpmParameterClocksTheCycle)
+{
+    for (const bool withPlayHead : { true, false })
+    {
+        EngineFixture never;
+        never.useRampCurve();
+        never.set (ParamIDs::smooth, 0.0f);
+        never.set (ParamIDs::bpm, 60.0f);
+        never.playHead.present = false;
+        if (! withPlayHead)
+            never.processor.setPlayHead (nullptr);
+
+        // 480 samples at 60 BPM are 0.01 beats.
+        never.run (480);
+        const auto out = never.run (480);
+        EXPECT_NEAR (out.getSample (0, 0), 0.01f, 1.0e-5f) << withPlayHead;
+        EXPECT_NEAR (out.getSample (0, 479), 0.01f + 479.0f / 48000.0f, 1.0e-5f) << withPlayHead;
+        EXPECT_FALSE (never.processor.hostPlaying.load());
+    }
+}
+
+// A host that sends its position only now and then (as LV2 hosts do, on transport and tempo
+// changes) must pump exactly like one that sends it with every block.
+TEST_F (SyncEngine, BlocksWithoutAPositionContinueTheLastOne)
+{
+    struct Block
+    {
+        double bpm;
+        bool playing;
+        bool sparseHostSends;
+    };
+
+    // 480 samples per block; the sparse host speaks on its first block and on every change.
+    const Block blocks[] = {
+        { 120.0, true, true }, { 120.0, true, false }, { 120.0, true, false },
+        { 90.0, true, true }, { 90.0, true, false }, { 90.0, true, false },
+        { 90.0, false, true }, { 90.0, false, false }, { 90.0, false, false },
+        { 140.0, true, true }, { 140.0, true, false },
+    };
+
+    EngineFixture everyBlock;
+    for (auto* f : { static_cast<EngineFixture*> (this), &everyBlock })
+    {
+        f->useRampCurve();
+        f->set (ParamIDs::smooth, 0.0f);
+        f->set (ParamIDs::rate, 7.0f); // "1/8"
+        f->set (ParamIDs::bpm, 60.0f); // must not leak into the sparse host's silent blocks
+    }
+
+    double ppq = 3.0;
+    for (size_t i = 0; i < std::size (blocks); ++i)
+    {
+        const auto& b = blocks[i];
+        for (auto* head : { &playHead, &everyBlock.playHead })
+        {
+            head->bpm = b.bpm;
+            head->playing = b.playing;
+            head->ppq = ppq;
+        }
+        playHead.present = b.sparseHostSends;
+
+        const auto sparse = run (480);
+        const auto dense = everyBlock.run (480);
+        for (int s = 0; s < 480; s += 53)
+            ASSERT_NEAR (sparse.getSample (0, s), dense.getSample (0, s), 1.0e-5f) << "block " << i << " sample " << s;
+        EXPECT_EQ (processor.hostPlaying.load(), b.playing) << i;
+
+        if (b.playing)
+            ppq += 480.0 * b.bpm / (60.0 * 48000.0);
+    }
+}
+
+TEST_F (SyncEngine, HeldPositionMovesOnThroughBypassedBlocks)
+{
+    playHead.ppq = 0.0;
+    run (480);
     playHead.present = false;
-    set (ParamIDs::bpm, 60.0f);
-    out = run (480);
-    EXPECT_NEAR (out.getSample (0, 0), 0.04f, 1.0e-5f);
-    EXPECT_NEAR (out.getSample (0, 479), 0.04f + 479.0f / 48000.0f, 1.0e-5f);
+
+    set (ParamIDs::bypass, 1.0f);
+    run (480);
+    set (ParamIDs::bypass, 0.0f);
+
+    // Two blocks of 0.02 beats each at 120 BPM have gone by on the host's timeline.
+    EXPECT_NEAR (run (1).getSample (0, 0), 0.04f, 1.0e-5f);
+    EXPECT_TRUE (processor.hostPlaying.load());
 }
 
 TEST_F (SyncEngine, HostTempoAtOrBelowOneBpmIsIgnored)

@@ -122,6 +122,9 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 if (block == 10)
                     f.set (ParamIDs::outputTrim, -6.0f);
 
+                // Some hosts send a position only now and then; the held one carries on.
+                f.playHead.present = block % 3 == 0;
+
                 counting = true;
                 allocations = 0;
                 f.process (buffer, midi);

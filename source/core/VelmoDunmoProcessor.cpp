@@ -216,26 +216,46 @@ void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& ma
     outputLevelDb.store (PumpDsp::gainToDecibels (peak));
 }
 
-VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition() const
+VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition (int numSamples)
 {
     HostPosition host;
     host.tempoBpm = (double) raw.bpm->load();
 
-    if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            // An infinite or NaN tempo would make every phase and the free-running clock NaN.
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 1.0)
-                host.tempoBpm = *bpm;
+    auto* head = getPlayHead();
 
-            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
-            {
-                host.ppq = *ppq;
-                host.playing = position->getIsPlaying();
-            }
+    if (const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo> {})
+    {
+        heldHost.valid = true;
+        heldHost.hasTempo = false;
+
+        // An infinite or NaN tempo would make every phase and the free-running clock NaN.
+        if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 1.0)
+        {
+            host.tempoBpm = *bpm;
+            heldHost.hasTempo = true;
+            heldHost.tempoBpm = *bpm;
+        }
+
+        if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+        {
+            host.ppq = *ppq;
+            host.playing = position->getIsPlaying();
         }
     }
+    else if (heldHost.valid)
+    {
+        // The host's transport goes on between the positions it sends.
+        if (heldHost.hasTempo)
+            host.tempoBpm = heldHost.tempoBpm;
+
+        host.playing = heldHost.playing;
+        host.ppq = heldHost.nextPpq;
+    }
+
+    heldHost.playing = host.playing;
+
+    if (host.playing)
+        heldHost.nextPpq = host.ppq + numSamples * host.tempoBpm / (60.0 * currentSampleRate);
 
     return host;
 }
@@ -311,7 +331,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     refreshAudioTable();
 
-    const auto host = readHostPosition();
+    const auto host = readHostPosition (numSamples);
     hostPlaying.store (host.playing);
 
     const auto block = readBlockSettings (host.tempoBpm);

@@ -94,6 +94,18 @@ private:
         bool playing = false;
     };
 
+    // What the host said last, carried through blocks that bring no position: LV2 hosts send
+    // one only when the transport or the tempo changes. prepareToPlay keeps it, as it keeps
+    // freeRunBeats: a host that prepares the plug-in again need not send its position again.
+    struct HeldHostPosition
+    {
+        bool valid = false;
+        bool hasTempo = false;
+        double tempoBpm = 0.0;
+        bool playing = false;
+        double nextPpq = 0.0;
+    };
+
     struct BlockSettings
     {
         double beatsPerSample = 0.0;
@@ -137,7 +149,7 @@ private:
     };
 
     void refreshAudioTable();
-    HostPosition readHostPosition() const;
+    HostPosition readHostPosition (int numSamples);
     BlockSettings readBlockSettings (double tempoBpm) const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
     DetectorInput detectorInput (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mainBus) const;
@@ -166,6 +178,7 @@ private:
     // audioTable's intervals, rebuilt with every copy: the engine's lookups read these.
     PumpDsp::CurveSegments audioSegments {};
 
+    HeldHostPosition heldHost;
     double freeRunBeats = 0.0;
     double oneShotPhase = 1.0;
     int pendingTriggerSamples = -1;

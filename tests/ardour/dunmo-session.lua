@@ -1,0 +1,640 @@
+-- Runs Korrand Dunmo in Ardour with no display and checks what a user would hear: see
+-- run-ardour-test.sh, which gives each run a private configuration and the freshly built bundle.
+--
+-- ardour7-lua dunmo-session.lua <step> <format> <plug-in id> <session dir> <results dir> [<plug-in file>]
+--   step "live":      a new session; loading, tempo following, depth and output
+--   step "create":    a new session with Depth 37 % and Rate 1/8, saved
+--   step "customise": gives the saved plug-in state a curve of its own, opens the session, plays
+--                     and measures it, and saves it again
+--   step "reopen":    opens that session in this fresh process, plays and measures it, saves it,
+--                     and compares both with what "customise" found
+
+local step, format, pluginId, sessionDir, resultsDir, pluginFile = table.unpack (arg)
+local sessionName = "dunmo"
+local sampleRate = 48000
+-- The dummy device "DC -6dBFS (+.5)" feeds a constant 0.5 into both capture ports.
+local inputLevel = 0.5
+
+local failures = 0
+
+local function say (...)
+	local parts = {}
+	for i, v in ipairs ({...}) do
+		parts[i] = tostring (v)
+	end
+	io.stderr:write (table.concat (parts, " "), "\n")
+	io.stderr:flush ()
+end
+
+local function check (ok, what)
+	say (ok and "ok  " or "FAIL", what)
+	if not ok then
+		failures = failures + 1
+	end
+	return ok
+end
+
+-- A script error is ardour7-lua's failing exit status; leaving Ardour through os.exit would skip
+-- its shutdown and crash it.
+local function finish ()
+	AudioEngine:stop (false)
+	if failures > 0 then
+		error ("FAILED: " .. failures .. " check(s)", 0)
+	end
+	say ("PASSED")
+	-- Read by run-ardour-test.sh, should Ardour crash on its way out.
+	io.open (resultsDir .. "/" .. step .. ".passed", "w"):close ()
+end
+
+local function abort (what)
+	error ("FAIL " .. what, 0)
+end
+
+local function sleep (seconds)
+	ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
+end
+
+local function db (ratio)
+	return 20 * math.log (ratio, 10)
+end
+
+---------------------------------------------------------------------------------------------------
+-- Engine, session and the track with the plug-in and the peak recorder after it
+
+local function startEngine ()
+	ARDOUR.config ():set_hide_dummy_backend (false)
+	if AudioEngine:set_backend ("None (Dummy)", "", "") == nil then
+		abort ("no dummy backend")
+	end
+	AudioEngine:set_device_name ("DC -6dBFS (+.5)")
+	AudioEngine:set_sample_rate (sampleRate)
+	AudioEngine:set_buffer_size (256)
+	if AudioEngine:start (false) ~= 0 then
+		abort ("the audio engine did not start")
+	end
+	-- Ardour would otherwise connect new tracks in the background, racing the script's own connections.
+	ARDOUR.config ():set_input_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+end
+
+local pluginType = format == "lv2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+
+local function findTrack ()
+	local route = Session:route_by_name ("Pump")
+	if route:isnil () then
+		abort ("no track")
+	end
+	local plugin, recorder
+	for i = 0, 7 do
+		local proc = route:nth_plugin (i)
+		if proc:isnil () then
+			break
+		end
+		if proc:name () == "Dunmo Peak Recorder" then
+			recorder = proc
+		elseif proc:to_insert ():plugin (0):name () == "Korrand Dunmo" then
+			plugin = proc
+		end
+	end
+	if plugin == nil or recorder == nil then
+		abort ("the track lacks the plug-in or the recorder")
+	end
+	return route, plugin, recorder
+end
+
+local function createSession ()
+	if create_session (sessionDir, sessionName, sampleRate) == nil then
+		abort ("could not create the session")
+	end
+
+	local track = Session:new_audio_track (2, 2, nil, 1, "Pump", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	track:input ():disconnect_all (nil)
+	track:input ():audio (0):connect ("system:capture_1")
+	track:input ():audio (1):connect ("system:capture_2")
+	if format == "lv2" then
+		-- Ardour writes the transport position into an LV2 plug-in's event input only when that
+		-- input is fed: the plug-in's single event input also takes MIDI, which a plain audio
+		-- track does not have. A MIDI input on the track (nothing connected) feeds it.
+		if track:input ():add_port ("", nil, ARDOUR.DataType ("midi")) ~= 0 then
+			abort ("could not give the track a MIDI input")
+		end
+	end
+	track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+
+	local plugin = ARDOUR.LuaAPI.new_plugin (Session, pluginId, pluginType, "")
+	if plugin:isnil () then
+		abort ("Ardour does not find the plug-in " .. pluginId)
+	end
+	track:add_processor_by_index (plugin, 0, nil, true)
+
+	local recorder = ARDOUR.LuaAPI.new_luaproc (Session, "Dunmo Peak Recorder")
+	if recorder:isnil () then
+		abort ("no peak recorder script")
+	end
+	track:add_processor_by_index (recorder, 1, nil, true)
+	return findTrack ()
+end
+
+local function openSession ()
+	if load_session (sessionDir, sessionName) == nil then
+		abort ("could not open the session")
+	end
+	return findTrack ()
+end
+
+local function save ()
+	Session:save_state ("", false, false, false, false, false)
+end
+
+---------------------------------------------------------------------------------------------------
+-- Parameters, by the names the user sees
+
+-- The VST3 shows the plug-in's own names; Ardour names an LV2 property after its URI.
+local function parameterName (control)
+	local name = control:name ()
+	return name:match ("^property%-.*:(.*)$") or name
+end
+
+local parameterIds = {
+	Rate = "rate", Depth = "depth", Mix = "mix", Smooth = "smooth", Nudge = "nudge",
+	["Stereo Spread"] = "spread", Trigger = "trigger", ["MIDI Note"] = "midiNote",
+	["Audio Threshold"] = "threshold", Band = "band", Crossover = "crossover",
+	["Tempo (no host)"] = "bpm", Output = "outputTrim", Bypass = "bypass",
+}
+
+local function controls (plugin)
+	local found = {}
+	local automatable = plugin:to_automatable ()
+	for parameter in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (parameter, false)
+		found[parameterName (control)] = found[parameterName (control)] or control
+	end
+	return found
+end
+
+local function control (plugin, name)
+	local c = controls (plugin)[format == "lv2" and parameterIds[name] or name]
+	if c == nil then
+		abort ("no parameter " .. name)
+	end
+	return c
+end
+
+-- Sets a parameter with a linear range from its real value: the LV2 takes real values, the
+-- VST3 normalised ones (whole steps for choices).
+local function setParameter (plugin, name, value, minimum, maximum)
+	local c = control (plugin, name)
+	local d = c:desc ()
+	c:set_value (d.lower + (value - minimum) / (maximum - minimum) * (d.upper - d.lower), PBD.GroupControlDisposition.NoGroup)
+end
+
+---------------------------------------------------------------------------------------------------
+-- Transport and tempo
+
+local function setTempo (bpm)
+	local map = Temporal.TempoMap.fetch_writable ()
+	map:set_tempo (Temporal.Tempo (bpm, bpm, 4), Temporal.timepos_t (0))
+	Temporal.TempoMap.update (map)
+end
+
+local function waitFor (condition, what)
+	for _ = 1, 3000 do
+		if condition () then
+			return
+		end
+		sleep (0.01)
+	end
+	abort (what)
+end
+
+local function roll ()
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	waitFor (function () return Session:transport_rolling () end, "the transport does not roll")
+end
+
+local function stop ()
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	waitFor (function () return not Session:transport_rolling () end, "the transport does not stop")
+end
+
+---------------------------------------------------------------------------------------------------
+-- The level after the plug-in: one peak per millisecond from the recorder
+
+-- Lets 0.4 s of audio settle the changes, then returns the peaks of the next `seconds` of audio.
+-- Counted in processed audio, not in wall-clock time, which a loaded machine stretches.
+local function record (recorder, seconds)
+	local shm = recorder:to_insert ():plugin (0):to_luaproc ():shmem ()
+	local function after (milliseconds)
+		local target = shm:atomic_get_int (0) + milliseconds
+		waitFor (function () return shm:atomic_get_int (0) >= target end, "the engine does not process audio")
+		return target
+	end
+	local from = after (400)
+	local to = after (math.floor (seconds * 1000))
+	local stored = shm:to_float (1):array ()
+	local peaks = {}
+	for i = from + 1, to do
+		peaks[#peaks + 1] = stored[i]
+	end
+	return peaks
+end
+
+-- Period from the falls through the mid level (interpolated to a fraction of a millisecond),
+-- the extremes, and the sorted levels of whole cycles, which describe the dip's shape.
+local function analyse (peaks)
+	local low, high = math.huge, -math.huge
+	for _, v in ipairs (peaks) do
+		low = math.min (low, v)
+		high = math.max (high, v)
+	end
+	local result = { low = low, high = high, swing = high - low, cycles = 0 }
+	if result.swing < 1.0e-3 then
+		return result
+	end
+
+	local mid = (low + high) / 2
+	local falls = {}
+	for i = 2, #peaks do
+		if peaks[i - 1] >= mid and peaks[i] < mid then
+			falls[#falls + 1] = (i - 1) + (peaks[i - 1] - mid) / (peaks[i - 1] - peaks[i])
+		end
+	end
+	result.cycles = #falls - 1
+	if result.cycles < 1 then
+		return result
+	end
+	result.period = (falls[#falls] - falls[1]) / result.cycles / 1000
+
+	local levels = {}
+	for i = math.ceil (falls[1]), math.floor (falls[#falls]) do
+		levels[#levels + 1] = peaks[i]
+	end
+	table.sort (levels)
+	result.quantiles = {}
+	for q = 0, 20 do
+		result.quantiles[q + 1] = levels[1 + math.floor (q / 20 * (#levels - 1) + 0.5)]
+	end
+	return result
+end
+
+local function describe (r)
+	return string.format ("period %s s, level %.4f..%.4f, %d cycles", r.period and string.format ("%.4f", r.period) or "none", r.low, r.high, r.cycles)
+end
+
+local function checkPeriod (r, bpm, beats, what)
+	local expected = 60 / bpm * beats
+	say ("     " .. what .. ": " .. describe (r))
+	check (r.period ~= nil and math.abs (r.period - expected) < expected * 0.002 and r.cycles >= 3,
+		string.format ("%s: the level swings with a period of %.4f s", what, expected))
+end
+
+---------------------------------------------------------------------------------------------------
+-- The plug-in's saved state, as Ardour stores it for each format
+
+local function readFile (path)
+	local f = io.open (path, "rb")
+	if f == nil then
+		abort ("cannot read " .. path)
+	end
+	local text = f:read ("a")
+	f:close ()
+	return text
+end
+
+local function writeFile (path, text)
+	local f = io.open (path, "wb")
+	if f == nil then
+		abort ("cannot write " .. path)
+	end
+	f:write (text)
+	f:close ()
+end
+
+-- Standard base64 (Ardour's VST3 chunks).
+local base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+
+local function fromBase64 (text)
+	text = text:gsub ("[^%w%+/=]", "")
+	return (text:gsub ("=", ""):gsub (".", function (c)
+		local bits, v = {}, base64Digits:find (c, 1, true) - 1
+		for i = 6, 1, -1 do
+			bits[#bits + 1] = (v >> (i - 1)) & 1
+		end
+		return table.concat (bits)
+	end):gsub ("%d%d%d?%d?%d?%d?%d?%d?", function (byte)
+		if #byte ~= 8 then
+			return ""
+		end
+		return string.char (tonumber (byte, 2))
+	end))
+end
+
+local function toBase64 (data)
+	local bits = data:gsub (".", function (c)
+		local b, v = {}, c:byte ()
+		for i = 8, 1, -1 do
+			b[#b + 1] = (v >> (i - 1)) & 1
+		end
+		return table.concat (b)
+	end) .. "0000"
+	local text = bits:gsub ("%d%d%d?%d?%d?%d?", function (six)
+		if #six < 6 then
+			return ""
+		end
+		local v = tonumber (six, 2)
+		return base64Digits:sub (v + 1, v + 1)
+	end)
+	return text .. ({ "", "==", "=" })[#data % 3 + 1]
+end
+
+-- The framework's own base64 (the LV2 state string): "<size>." then six bits per character,
+-- least significant first.
+local juceDigits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+local function fromJuceBase64 (text)
+	local size, digits = text:match ("^(%d+)%.(.*)$")
+	local bytes = {}
+	for i = 1, tonumber (size) do
+		bytes[i] = 0
+	end
+	local bit = 0
+	for c in digits:gmatch (".") do
+		local v = juceDigits:find (c, 1, true) - 1
+		for k = 0, 5 do
+			local byte = (bit >> 3) + 1
+			if byte <= #bytes and (v >> k) & 1 == 1 then
+				bytes[byte] = bytes[byte] | (1 << (bit & 7))
+			end
+			bit = bit + 1
+		end
+	end
+	local chars = {}
+	for i, b in ipairs (bytes) do
+		chars[i] = string.char (b)
+	end
+	return table.concat (chars)
+end
+
+local function toJuceBase64 (data)
+	local out = {}
+	local numChars = (#data * 8 + 5) // 6
+	for i = 0, numChars - 1 do
+		local v = 0
+		for k = 0, 5 do
+			local bit = i * 6 + k
+			local byte = (bit >> 3) + 1
+			if byte <= #data and (data:byte (byte) >> (bit & 7)) & 1 == 1 then
+				v = v | (1 << k)
+			end
+		end
+		out[#out + 1] = juceDigits:sub (v + 1, v + 1)
+	end
+	return #data .. "." .. table.concat (out)
+end
+
+-- The processor's state is the framework's binary XML: "VC2!", the text's size, the text.
+local function stateXml (block)
+	if block:sub (1, 4) ~= "VC2!" then
+		abort ("the plug-in state is not the expected binary XML")
+	end
+	local size = string.unpack ("<I4", block, 5)
+	return block:sub (9, 8 + size - 1), block:sub (9 + size)
+end
+
+local function withXml (block, xml)
+	local _, rest = stateXml (block)
+	return "VC2!" .. string.pack ("<I4", #xml + 1) .. xml .. "\0" .. rest
+end
+
+-- VST3: the processor's state is the "Comp" entry of the chunk Ardour keeps in the session file
+-- (a header, the entries' data, then a list of id, offset and size).
+local function vst3Chunk (sessionXml)
+	local chunk = sessionXml:match ('type="vst3".-<chunk>([^<]*)</chunk>')
+	if chunk == nil then
+		abort ("no VST3 chunk in the session")
+	end
+	return chunk
+end
+
+local function vst3Entries (chunk)
+	local listOffset = string.unpack ("<i8", chunk, 41)
+	local count = string.unpack ("<i4", chunk, listOffset + 5)
+	local entries = {}
+	for i = 0, count - 1 do
+		local at = listOffset + 9 + i * 20
+		entries[#entries + 1] = { id = chunk:sub (at, at + 3), offset = string.unpack ("<i8", chunk, at + 4), size = string.unpack ("<i8", chunk, at + 12) }
+	end
+	return entries
+end
+
+local function vst3Component (chunk)
+	for _, e in ipairs (vst3Entries (chunk)) do
+		if e.id == "Comp" then
+			return chunk:sub (e.offset + 1, e.offset + e.size)
+		end
+	end
+	abort ("no component state in the VST3 chunk")
+end
+
+local function vst3WithComponent (chunk, component)
+	local entries = vst3Entries (chunk)
+	local header = chunk:sub (1, 40)
+	local data, list = {}, {}
+	local offset = 48
+	for _, e in ipairs (entries) do
+		local bytes = e.id == "Comp" and component or chunk:sub (e.offset + 1, e.offset + e.size)
+		data[#data + 1] = bytes
+		list[#list + 1] = e.id .. string.pack ("<i8<i8", offset, #bytes)
+		offset = offset + #bytes
+	end
+	return header .. string.pack ("<i8", offset) .. table.concat (data) .. "List" .. string.pack ("<i4", #entries) .. table.concat (list)
+end
+
+-- LV2: the state string in the newest state folder Ardour wrote for the plug-in.
+local function lv2StateFile ()
+	local sessionXml = readFile (sessionDir .. "/" .. sessionName .. ".ardour")
+	local id, dir = sessionXml:match ('<Processor id="(%d+)" name="Korrand Dunmo".-<lv2 [^>]-state%-dir="([^"]+)"')
+	if id == nil then
+		abort ("no LV2 state in the session")
+	end
+	return sessionDir .. "/plugins/" .. id .. "/" .. dir .. "/state.ttl"
+end
+
+local function savedState ()
+	if format == "lv2" then
+		local encoded = readFile (lv2StateFile ()):match (':StateString> "([^"]+)"')
+		return fromJuceBase64 (encoded)
+	end
+	return vst3Component (fromBase64 (vst3Chunk (readFile (sessionDir .. "/" .. sessionName .. ".ardour"))))
+end
+
+local function replaceSavedState (transform)
+	if format == "lv2" then
+		local path = lv2StateFile ()
+		local ttl = readFile (path)
+		local encoded = ttl:match (':StateString> "([^"]+)"')
+		local replaced = ttl:gsub (':StateString> "[^"]+"', function () return ':StateString> "' .. toJuceBase64 (transform (fromJuceBase64 (encoded))) .. '"' end)
+		writeFile (path, replaced)
+		return
+	end
+	local path = sessionDir .. "/" .. sessionName .. ".ardour"
+	local sessionXml = readFile (path)
+	local chunk = fromBase64 (vst3Chunk (sessionXml))
+	local newChunk = toBase64 (vst3WithComponent (chunk, transform (vst3Component (chunk))))
+	writeFile (path, (sessionXml:gsub ("(type=\"vst3\".-<chunk>)[^<]*(</chunk>)", function (a, b) return a .. newChunk .. b end)))
+end
+
+-- A curve of our own: a straight fall to silence at mid-cycle and a straight rise back.
+local customCurve = '<CURVE><P x="0.0" y="1.0" b="0.0"/><P x="0.5" y="0.0" b="0.0"/><P x="1.0" y="1.0" b="0.0"/></CURVE>'
+
+local function withCustomCurve (block)
+	local xml = stateXml (block)
+	xml = xml:gsub ("<CURVE>.-</CURVE>", customCurve):gsub ('presetIndex="[^"]*"', 'presetIndex="-1"')
+	return withXml (block, xml)
+end
+
+---------------------------------------------------------------------------------------------------
+-- Steps
+
+local function checkLoaded (plugin)
+	local insert = plugin:to_insert ()
+	check (insert:plugin (0):name () == "Korrand Dunmo", "the plug-in is Korrand Dunmo")
+	if pluginFile ~= nil then
+		check (insert:plugin (0):get_info ().path == pluginFile, "Ardour loaded the freshly built bundle: " .. insert:plugin (0):get_info ().path)
+	end
+	check (insert:signal_latency () == 0, "it reports no latency")
+	check (insert:input_streams ():n_audio () == 2 and insert:output_streams ():n_audio () == 2, "it runs in stereo on the stereo track")
+
+	local found = controls (plugin)
+	local missing = {}
+	for name, id in pairs (parameterIds) do
+		if found[format == "lv2" and id or name] == nil then
+			missing[#missing + 1] = name
+		end
+	end
+	table.sort (missing)
+	check (#missing == 0, "its parameters are listed by name" .. (#missing > 0 and (", missing " .. table.concat (missing, ", ")) or ""))
+end
+
+local function live ()
+	startEngine ()
+	local _, plugin, recorder = createSession ()
+	checkLoaded (plugin)
+
+	-- "Rate" is "1/4": one cycle per beat.
+	local results = {}
+	for _, case in ipairs ({
+		{ bpm = 120, rolling = false }, { bpm = 120, rolling = true },
+		{ bpm = 90, rolling = true }, { bpm = 90, rolling = false },
+	}) do
+		setTempo (case.bpm)
+		if case.rolling then
+			roll ()
+		else
+			stop ()
+		end
+		local what = string.format ("%d BPM, %s", case.bpm, case.rolling and "rolling" or "stopped")
+		local r = analyse (record (recorder, 3.0))
+		checkPeriod (r, case.bpm, 1, what)
+		check (r.swing > 0.5 * inputLevel, what .. ": the dip is deep")
+		results[#results + 1] = string.format ("%s %s %.5f", format, what, r.period or 0)
+	end
+	writeFile (resultsDir .. "/periods.txt", table.concat (results, "\n") .. "\n")
+
+	roll ()
+	setParameter (plugin, "Depth", 0, 0, 100)
+	local flat = analyse (record (recorder, 1.0))
+	say ("     Depth 0: " .. describe (flat))
+	check (flat.swing < 1.0e-4 and math.abs (flat.high - inputLevel) < 1.0e-4, "Depth 0 stops the pumping")
+
+	setParameter (plugin, "Output", -6, -24, 12)
+	local trimmed = analyse (record (recorder, 1.0))
+	say (string.format ("     Output -6 dB: level %.5f, %.3f dB", trimmed.high, db (trimmed.high / flat.high)))
+	check (math.abs (db (trimmed.high / flat.high) + 6) < 0.05 and trimmed.swing < 1.0e-4, "Output -6 dB lowers the level by 6 dB")
+
+	stop ()
+	close_session ()
+	finish ()
+end
+
+local function create ()
+	startEngine ()
+	local _, plugin, recorder = createSession ()
+	setParameter (plugin, "Depth", 37, 0, 100)
+	setParameter (plugin, "Rate", 7, 0, 12) -- "1/8"
+	setTempo (120)
+	-- The LV2 takes parameter changes with the audio: let some pass before its state is saved.
+	record (recorder, 0.1)
+	save ()
+	close_session ()
+	finish ()
+end
+
+-- A V-shaped curve at Depth 37 % dips the 0.5 input to 0.315, its levels spread evenly between.
+local function checkCustomPlay (r)
+	checkPeriod (r, 120, 0.5, "Rate 1/8 at 120 BPM")
+	check (math.abs (db (r.low / r.high) - db (0.63)) < 0.2, string.format ("the dip is Depth 37 %%: %.2f dB", db (r.low / r.high)))
+	local worst = 0
+	for q, level in ipairs (r.quantiles or {}) do
+		worst = math.max (worst, math.abs (level - (r.low + (q - 1) / 20 * (r.high - r.low))))
+	end
+	check (r.quantiles ~= nil and worst < 0.04 * (r.high - r.low), string.format ("the dip has the custom curve's shape (off by %.1f %% at most)", 100 * worst / (r.high - r.low)))
+end
+
+local function measureSaved (recorder)
+	roll ()
+	local r = analyse (record (recorder, 2.0))
+	stop ()
+	return r
+end
+
+local function serialise (r, state)
+	local q = {}
+	for i, v in ipairs (r.quantiles or {}) do
+		q[i] = string.format ("%.9g", v)
+	end
+	return string.format ("return { period = %.9g, low = %.9g, high = %.9g, cycles = %d, quantiles = { %s }, state = %q }\n",
+		r.period or 0, r.low, r.high, r.cycles, table.concat (q, ", "), state)
+end
+
+local function customise ()
+	replaceSavedState (withCustomCurve)
+	startEngine ()
+	local _, _, recorder = openSession ()
+	local r = measureSaved (recorder)
+	checkCustomPlay (r)
+	save ()
+	close_session ()
+	writeFile (resultsDir .. "/first.lua", serialise (r, savedState ()))
+	finish ()
+end
+
+local function reopen ()
+	local first = dofile (resultsDir .. "/first.lua")
+	startEngine ()
+	local _, plugin, recorder = openSession ()
+	checkLoaded (plugin)
+	local r = measureSaved (recorder)
+	checkCustomPlay (r)
+	check (math.abs (r.period - first.period) < 1.0e-4, string.format ("the same period as before saving (%.5f s, then %.5f s)", first.period, r.period))
+	check (math.abs (db (r.low / r.high) - db (first.low / first.high)) < 0.02, "the same dip as before saving")
+	local worst = 0
+	for i, level in ipairs (r.quantiles) do
+		worst = math.max (worst, math.abs (level - first.quantiles[i]))
+	end
+	check (worst < 0.002, string.format ("the same shape as before saving (levels within %.4f)", worst))
+	writeFile (resultsDir .. "/reopened.txt", string.format ("%s reopened: %s\n", format, describe (r)))
+
+	save ()
+	close_session ()
+	local state = savedState ()
+	check (state == first.state, "saved again, the plug-in state is the same")
+	local xml = stateXml (state)
+	check (xml:find (customCurve, 1, true) ~= nil and xml:find ('presetIndex="-1"', 1, true) ~= nil, "the saved state holds the custom curve")
+	finish ()
+end
+
+local steps = { live = live, create = create, customise = customise, reopen = reopen }
+if steps[step] == nil then
+	abort ("unknown step " .. tostring (step))
+end
+steps[step] ()
