@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -345,5 +346,34 @@ TEST (PhaseLevels, TheKickLandsInItsPhaseBinInEveryMode)
 
         // Far from the kick the trace is quiet: no tone from the main input in Audio mode.
         EXPECT_LT (levels[(size_t) (c.expectedBin + 32) % 64], 0.05f) << c.name;
+    }
+}
+
+TEST (PhaseLevels, NonFiniteInputAndTinyBlocksLeaveAFiniteTrace)
+{
+    for (const auto bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        EngineFixture f;
+        f.playHead.bpm = 120.0;
+        f.playHead.ppq = 0.0;
+        f.playHead.playing = true;
+        juce::AudioBuffer<float> buffer (2, 3);
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 3; ++i)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, block == 7 ? bad : 0.25f);
+            f.playHead.ppq = block * 3 / 24000.0;
+            f.process (buffer);
+        }
+
+        const auto levels = f.processor.getPhaseLevels().snapshot();
+        for (const auto level : levels)
+        {
+            EXPECT_TRUE (std::isfinite (level));
+            EXPECT_LE (level, 1000.0f);
+        }
+        // Blocks of three samples are read whole; a NaN is dropped, infinity held at the ceiling.
+        EXPECT_EQ (levels[0], std::isnan (bad) ? 0.25f : 1000.0f);
     }
 }
