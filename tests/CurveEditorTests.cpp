@@ -451,6 +451,112 @@ TEST_F (CurveEditorTest, PlayheadMoveRedrawsOnlyItsStripsWithoutLeavingTraces)
     }
 }
 
+TEST_F (CurveEditorTest, OneNewEditPerGestureAndTheMenuOnlyOnEmptySpace)
+{
+    int edits = 0, menus = 0;
+    size_t changesBeforeFirstEdit = 99;
+    editor.onNewEdit = [&]
+    {
+        // Reported before the change, while a listener still holds the curve as it was.
+        if (edits++ == 0)
+            changesBeforeFirstEdit = changes.size();
+    };
+    editor.onMenuRequested = [&]
+    { ++menus; };
+
+    const auto point = screen (0.55f, 1.0f);
+    editor.mouseDown (event (point, left));
+    for (int step = 1; step <= 5; ++step)
+        editor.mouseDrag (event (point + juce::Point<float> (-8.0f * (float) step, 12.0f * (float) step), left));
+    editor.mouseUp (event (point, {}));
+    EXPECT_EQ (edits, 1);
+    EXPECT_EQ (changesBeforeFirstEdit, 0u);
+    EXPECT_EQ (changes.size(), 5u);
+
+    editor.mouseDown (event (screen (0.3f, 0.3f), left)); // a click that moves nothing
+    editor.mouseUp (event (screen (0.3f, 0.3f), {}));
+    doubleClick (screen (0.8f, 0.2f));
+    EXPECT_EQ (edits, 2);
+
+    rightClick (screen (0.0f, 0.0f));   // end point: nothing
+    rightClick (screen (0.95f, 0.95f)); // empty space: the menu, no edit
+    EXPECT_EQ (menus, 1);
+    EXPECT_EQ (edits, 2);
+    rightClick (screen (editor.getCurve().points[2].x, editor.getCurve().points[2].y));
+    EXPECT_EQ (edits, 3);
+    EXPECT_EQ (menus, 1);
+}
+
+TEST_F (CurveEditorTest, SignalTraceBehindTheCurveRedrawsWhereItMoved)
+{
+    const auto render = [] (juce::Component& c)
+    {
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, false);
+        return image;
+    };
+
+    juce::Component parent;
+    parent.setSize (editorWidth, editorHeight);
+    parent.addAndMakeVisible (editor);
+    editor.setBufferedToImage (true);
+    const auto silent = render (parent);
+
+    // Full scale in bin 16, half in bin 40: heights 1 and 0.875 of the plot, -48 dB and below 0.
+    DunmoPhaseLevels::Levels levels{};
+    levels[16] = 1.0f;
+    levels[40] = 0.5f;
+    levels[50] = 0.001f;
+    editor.setSignalLevels (levels);
+    EXPECT_FLOAT_EQ (editor.getSignalHeights()[16], 1.0f);
+    EXPECT_NEAR (editor.getSignalHeights()[40], 0.8746f, 1.0e-4f);
+    EXPECT_EQ (editor.getSignalHeights()[50], 0.0f);
+    const auto shown = render (parent);
+
+    // Faint: a little lighter than the plot without it, under the curve's fill as elsewhere.
+    const auto column16 = (int) screen ((16.0f + 0.5f) / 64.0f, 0.0f).x;
+    const auto y = (int) screen (0.0f, 0.1f).y;
+    const auto with = shown.getPixelAt (column16, y).getBrightness();
+    const auto without = silent.getPixelAt (column16, y).getBrightness();
+    EXPECT_GT (with, without + 0.02f);
+    EXPECT_LT (with, without + 0.15f);
+    EXPECT_EQ (shown.getPixelAt ((int) screen (30.5f / 64.0f, 0.0f).x, y), silent.getPixelAt ((int) screen (30.5f / 64.0f, 0.0f).x, y));
+
+    // A change of less than half a pixel asks for no repaint; a real one redraws without traces.
+    auto* counter = new RepaintCounter;
+    editor.setCachedComponentImage (counter);
+    const auto before = counter->count;
+    levels[40] = 0.5005f;
+    editor.setSignalLevels (levels);
+    EXPECT_EQ (counter->count, before);
+    editor.setCachedComponentImage (nullptr);
+    editor.setBufferedToImage (true);
+    render (parent);
+
+    levels = {};
+    levels[41] = 0.25f;
+    editor.setSignalLevels (levels);
+    const auto partly = render (parent);
+
+    DunmoCurveEditor fresh;
+    fresh.setBounds (editor.getBounds());
+    fresh.setSignalLevels (levels);
+    const auto whole = render (fresh);
+
+    // As for the playhead, a shape cut by a clip edge may differ by a level or two: no trace.
+    int traces = 0;
+    for (int py = 0; py < editorHeight; ++py)
+        for (int px = 0; px < editorWidth; ++px)
+        {
+            const auto a = partly.getPixelAt (px, py), b = whole.getPixelAt (px, py);
+            traces += std::abs (a.getRed() - b.getRed()) > 8 || std::abs (a.getGreen() - b.getGreen()) > 8 || std::abs (a.getBlue() - b.getBlue()) > 8
+                          ? 1
+                          : 0;
+        }
+    EXPECT_EQ (traces, 0);
+}
+
 TEST_F (CurveEditorTest, ReplacingTheCurveEndsADrag)
 {
     const std::vector<P> four { { 0, 0, 0 }, { 0.3f, 0.5f, 0 }, { 0.6f, 0.8f, 0 }, { 1, 1, 0 } };

@@ -65,6 +65,14 @@ public:
     {
         return editor.curveEditor;
     }
+    DunmoCurveActions& curveActions()
+    {
+        return editor.curveActions;
+    }
+    DunmoCurveNotice& curveNotice()
+    {
+        return editor.curveNotice;
+    }
     juce::ComboBox& presetBox()
     {
         return editor.presetBox;

@@ -2,7 +2,10 @@
 // runs in real time with the transport playing; optionally screenshots the screen and reports the
 // process CPU time. Used to look at the window and to measure what its refresh costs.
 //
-//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--screenshot out.png]
+//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--kick] [--screenshot out.png]
+//
+// The input is a steady 55 Hz tone, or with --kick a kick drum on every beat and a short hat on
+// every offbeat, so the editor has a rhythm to draw behind the curve.
 //
 // CPU is user + system time of this process (getrusage), not wall clock: the machine is shared.
 
@@ -66,14 +69,28 @@ public:
     std::atomic<juce::int64> samplePosition{0};
 };
 
-// Feeds the plug-in a kick-like tone block by block at the pace a sound card would.
+// A kick on every beat, its pitch falling from 150 Hz to 45 Hz, and a hat of noise on every offbeat.
+float beatSample (juce::int64 n, juce::Random& noise)
+{
+    const auto samplesPerBeat = (juce::int64) (PlayingTransport::sampleRate * 60.0 / PlayingTransport::bpm);
+    const auto sinceBeat = (double) (n % samplesPerBeat) / PlayingTransport::sampleRate;
+    const auto sinceOffbeat = (double) ((n + samplesPerBeat / 2) % samplesPerBeat) / PlayingTransport::sampleRate;
+
+    const auto sweep = 45.0 * sinceBeat + (150.0 - 45.0) / 25.0 * (1.0 - std::exp (-25.0 * sinceBeat));
+    const auto kick = 0.8 * std::sin (juce::MathConstants<double>::twoPi * sweep) * std::exp (-9.0 * sinceBeat);
+    const auto hat = 0.15 * (noise.nextDouble() * 2.0 - 1.0) * std::exp (-60.0 * sinceOffbeat);
+    return (float) (kick + hat);
+}
+
+// Feeds the plug-in its test signal block by block at the pace a sound card would.
 class AudioPump : public juce::Thread
 {
 public:
-    AudioPump (juce::AudioPluginInstance& p, PlayingTransport& t)
+    AudioPump (juce::AudioPluginInstance& p, PlayingTransport& t, bool beats)
         : juce::Thread ("audio")
         , plugin (p)
         , transport (t)
+        , kick (beats)
     {
     }
 
@@ -85,13 +102,15 @@ public:
         const auto blockMs = 1000.0 * blockSize / PlayingTransport::sampleRate;
         auto next = juce::Time::getMillisecondCounterHiRes();
         double phase = 0.0;
+        juce::Random noise (1);
 
         while (!threadShouldExit())
         {
             buffer.clear();
+            const auto start = transport.samplePosition.load();
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto s = 0.3f * (float) std::sin (phase);
+                const auto s = kick ? beatSample (start + i, noise) : 0.3f * (float) std::sin (phase);
                 phase += juce::MathConstants<double>::twoPi * 55.0 / PlayingTransport::sampleRate;
                 buffer.setSample (0, i, s);
                 buffer.setSample (1, i, s);
@@ -109,6 +128,7 @@ public:
 private:
     juce::AudioPluginInstance& plugin;
     PlayingTransport& transport;
+    const bool kick;
 };
 
 void setParameterText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
@@ -125,7 +145,7 @@ int run (const juce::StringArray& args)
 {
     if (args.isEmpty())
     {
-        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--screenshot out.png]\n";
+        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--kick] [--screenshot out.png]\n";
         return 2;
     }
 
@@ -171,7 +191,7 @@ int run (const juce::StringArray& args)
         std::cout << "editor " << editor->getWidth() << " x " << editor->getHeight() << "\n";
     }
 
-    AudioPump pump (*plugin, transport);
+    AudioPump pump (*plugin, transport, args.contains ("--kick"));
     pump.startThread (juce::Thread::Priority::highest);
 
     auto* mm = juce::MessageManager::getInstance();

@@ -192,6 +192,7 @@ void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int /*maximumExpecte
     detectorLow1 = detectorLow2 = detectorEnvelope = 0.0f;
     detectorArmed = true;
     detectorHold = 0;
+    phaseLevels.reset();
 }
 
 void VelmoDunmoProcessor::releaseResources() {}
@@ -378,6 +379,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     currentPhase.store (result.lastPhaseLeft);
     currentGain.store (gainLeft);
     publishOutputLevel (mainBus);
+    phaseLevels.publish();
 }
 
 VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position)
@@ -484,6 +486,13 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
         }
 
         lastPhaseLeft = phaseLeft[length - 1];
+
+        // What drives the pump, by phase, for the editor to draw; read before the gains change the
+        // input in place.
+        if constexpr (detect)
+            phaseLevels.accumulate (phaseLeft, loop.detectorLeft + chunkStart, loop.detectorRight + chunkStart, length);
+        else
+            phaseLevels.accumulate (phaseLeft, loop.left + chunkStart, loop.right + chunkStart, length);
 
         Kernels::targetGains (table, segments, phaseLeft, gainsLeft, length, loop.depthFraction);
 
@@ -627,6 +636,9 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
 
     if (document == nullptr)
         return;
+
+    // Steps recorded against the previous state would undo into a different project or preset.
+    curveHistory.clearFromAnyThread();
 
     if (auto saved = DunmoState::takeCurve (*document))
         setCurve (saved->curve, saved->presetIndex);

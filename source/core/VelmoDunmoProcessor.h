@@ -1,6 +1,8 @@
 #pragma once
 
 #include "../curve/DunmoCurve.h"
+#include "../curve/DunmoCurveHistory.h"
+#include "DunmoPhaseLevels.h"
 #include "PumpDsp.h"
 #include "VelmoCrossover.h"
 
@@ -46,7 +48,16 @@ public:
     void setCurve (const DunmoCurve& newCurve, int newPresetIndex);
     int getCurveVersion() const;
 
+    // The driving signal's level by phase, published by the audio thread for the editor.
+    const DunmoPhaseLevels& getPhaseLevels() const noexcept
+    {
+        return phaseLevels;
+    }
+
     juce::AudioProcessorValueTreeState parameters;
+
+    // Undo and redo of curve edits, kept here so they outlive the editor window; message thread.
+    DunmoCurveHistory curveHistory;
 
 private:
     // The parameters' raw values, looked up once: the audio thread reads them every block.
@@ -188,6 +199,8 @@ private:
     float detectorLow1 = 0.0f, detectorLow2 = 0.0f, detectorEnvelope = 0.0f;
     bool detectorArmed = true;
     int detectorHold = 0;
+
+    DunmoPhaseLevels phaseLevels;
 
     // The eight-lane kernels run where the processor has them; the SSE2 ones everywhere else.
     bool useAvx2 = false;

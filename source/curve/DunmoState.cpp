@@ -53,8 +53,11 @@ bool DunmoState::declaresDocumentType (const void* data, int sizeInBytes)
         return false;
 
     const auto* text = static_cast<const char*> (data) + envelopeHeaderSize;
-    const auto length = (size_t) juce::jmin (sizeInBytes - envelopeHeaderSize, storedLength);
+    return textDeclaresDocumentType (text, (size_t) juce::jmin (sizeInBytes - envelopeHeaderSize, storedLength));
+}
 
+bool DunmoState::textDeclaresDocumentType (const char* text, size_t length)
+{
     return containsIgnoringCase (text, length, "<!DOCTYPE") || containsIgnoringCase (text, length, "<!ENTITY");
 }
 

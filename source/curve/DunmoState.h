@@ -38,4 +38,6 @@ public:
     // A document type declaration lets the XML parser expand nested entities without bound, and
     // the framework never writes one, so envelopes whose text declares a DTD or entity are refused.
     static bool declaresDocumentType (const void* data, int sizeInBytes);
+    // The same test on plain XML text, for curves that arrive as text rather than as a state.
+    static bool textDeclaresDocumentType (const char* text, size_t length);
 };

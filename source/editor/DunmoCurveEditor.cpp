@@ -2,6 +2,7 @@
 
 #include "look/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -12,6 +13,16 @@ constexpr float hitRadius = 10.0f;
 constexpr float minimumGap = 0.004f;
 constexpr float minimumHandleExtent = 0.03f;
 constexpr int curveVertices = 241;
+// The signal trace spans this many decibels below full scale.
+constexpr float signalRangeDb = 48.0f;
+
+float signalHeight (float level)
+{
+    if (!(level > 0.0f))
+        return 0.0f;
+
+    return juce::jlimit (0.0f, 1.0f, 1.0f + 20.0f * std::log10 (level) / signalRangeDb);
+}
 
 float clampUnit (float v)
 {
@@ -31,6 +42,7 @@ void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
     dragBend = -1;
     hoverPoint = -1;
     hoverBend = -1;
+    editReported = false;
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
     repaint();
@@ -73,6 +85,36 @@ void DunmoCurveEditor::setGridDivisions (int divisions)
         gridDivisions = std::max (divisions, 1);
         repaint();
     }
+}
+
+void DunmoCurveEditor::setSignalLevels (const DunmoPhaseLevels::Levels& levels)
+{
+    // The trace changes a little on every refresh while audio runs: only the span of bins that
+    // moved by half a pixel or more is redrawn.
+    const auto plotH = std::max (plotArea().getHeight(), 1.0f);
+    int firstChanged = -1, lastChanged = -1;
+
+    for (int i = 0; i < DunmoPhaseLevels::binCount; ++i)
+    {
+        const auto height = signalHeight (levels[(size_t) i]);
+
+        if (std::abs (height - signalHeights[(size_t) i]) * plotH >= 0.5f)
+        {
+            signalHeights[(size_t) i] = height;
+            lastChanged = i;
+            if (firstChanged < 0)
+                firstChanged = i;
+        }
+    }
+
+    if (firstChanged < 0)
+        return;
+
+    // The trace joins the bins' centres, so a bin's neighbours' segments move with it.
+    const auto binW = plotArea().getWidth() / (float) DunmoPhaseLevels::binCount;
+    const auto left = (int) std::floor (plotLeft + binW * (float) (firstChanged - 1)) - 2;
+    const auto right = (int) std::ceil (plotLeft + binW * (float) (lastChanged + 2)) + 2;
+    repaint (left, 0, right - left, getHeight());
 }
 
 //==============================================================================
@@ -165,9 +207,17 @@ void DunmoCurveEditor::mouseMove (const juce::MouseEvent& e)
 void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = pointAt (e.position);
+    editReported = false;
 
     if (e.mods.isRightButtonDown())
     {
+        if (p < 0 && bendHandleAt (e.position) < 0)
+        {
+            if (onMenuRequested)
+                onMenuRequested();
+            return;
+        }
+
         deleteInteriorPoint (p);
         return;
     }
@@ -196,6 +246,7 @@ void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 {
     dragPoint = -1;
     dragBend = -1;
+    editReported = false;
     repaint();
 }
 
@@ -279,6 +330,13 @@ void DunmoCurveEditor::deleteInteriorPoint (int index)
 
 void DunmoCurveEditor::curveEdited()
 {
+    if (!editReported)
+    {
+        editReported = true;
+        if (onNewEdit)
+            onNewEdit();
+    }
+
     if (onCurveChanged)
         onCurveChanged (curve);
 
@@ -304,6 +362,31 @@ juce::Path DunmoCurveEditor::curvePath (bool applied) const
     }
 
     return path;
+}
+
+void DunmoCurveEditor::paintSignal (juce::Graphics& g) const
+{
+    if (std::all_of (signalHeights.begin(), signalHeights.end(), [] (float h)
+                     { return h <= 0.0f; }))
+        return;
+
+    const auto area = plotArea();
+    const auto bottom = area.getBottom();
+    const auto binW = area.getWidth() / (float) DunmoPhaseLevels::binCount;
+    const auto top = [&] (size_t bin)
+    { return bottom - area.getHeight() * signalHeights[bin]; };
+
+    juce::Path trace;
+    trace.startNewSubPath (plotLeft, bottom);
+    trace.lineTo (plotLeft, top (0));
+    for (size_t i = 0; i < signalHeights.size(); ++i)
+        trace.lineTo (plotLeft + binW * ((float) i + 0.5f), top (i));
+    trace.lineTo (area.getRight(), top (signalHeights.size() - 1));
+    trace.lineTo (area.getRight(), bottom);
+    trace.closeSubPath();
+
+    g.setColour (Palette::text.withAlpha ((juce::uint8) 0x1c));
+    g.fillPath (trace);
 }
 
 void DunmoCurveEditor::paint (juce::Graphics& g)
@@ -335,6 +418,8 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
             g.drawHorizontalLine ((int) (plotTop + plotH * (1.0f - level)), plotLeft, plotLeft + plotW);
         }
     }
+
+    paintSignal (g);
 
     const auto path = curvePath (false);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DunmoPhaseLevels.h"
 #include "curve/DunmoCurve.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,12 +20,19 @@ public:
     void setPlayhead (float phase, float gain);
     void setDepth (float newDepth);
     void setGridDivisions (int divisions);
+    // Linear peak levels of the driving signal by phase, drawn faintly behind the curve.
+    void setSignalLevels (const DunmoPhaseLevels::Levels& levels);
 
     const DunmoCurve& getCurve() const noexcept { return curve; }
     float getPlayheadPhase() const noexcept { return playheadPhase; }
     float getPlayheadGain() const noexcept { return playheadGain; }
     float getDepth() const noexcept { return depth; }
     int getGridDivisions() const noexcept { return gridDivisions; }
+    // Heights of the signal trace, 0..1 of the plot: -48 dB at the bottom, 0 dB at the top.
+    const DunmoPhaseLevels::Levels& getSignalHeights() const noexcept
+    {
+        return signalHeights;
+    }
 
     // Index of the nearest point closer than 10 px (lower index on ties), or -1.
     int pointAt (juce::Point<float> position) const;
@@ -39,6 +47,11 @@ public:
     void paint (juce::Graphics& g) override;
 
     std::function<void (const DunmoCurve&)> onCurveChanged;
+    // Called before onCurveChanged for the first change of each gesture, while the old curve is
+    // still the processor's: a drag reports many changes but is one edit.
+    std::function<void()> onNewEdit;
+    // A right click on empty space (no point, no bend handle).
+    std::function<void()> onMenuRequested;
 
     static constexpr int maxPoints = 24;
 
@@ -52,6 +65,7 @@ private:
     juce::Point<float> bendHandleCentre (size_t segment) const;
     // The curve itself, or the curve as the engine applies it at the current depth.
     juce::Path curvePath (bool applied) const;
+    void paintSignal (juce::Graphics& g) const;
 
     void dragPointTo (size_t index, const juce::MouseEvent& e);
     void dragBendTo (size_t segment, const juce::MouseEvent& e);
@@ -68,6 +82,9 @@ private:
     int dragBend = -1;
     int hoverPoint = -1;
     int hoverBend = -1;
+    bool editReported = false;
+
+    DunmoPhaseLevels::Levels signalHeights{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmoCurveEditor)
 };

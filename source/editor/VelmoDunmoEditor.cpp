@@ -70,6 +70,13 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
     , lookAndFeel (editorAccents)
+    , curveActions (
+          p, [this] (const DunmoCurve& curve, int presetIndex)
+          { showCurve (curve, presetIndex); },
+          [this] (const juce::String& message)
+          { curveNotice.show (message); },
+          [this]
+          { return tooltips.getLanguage(); })
     , tooltips (*this)
 {
     setLookAndFeel (&lookAndFeel);
@@ -81,6 +88,15 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     curveEditor.onCurveChanged = [this] (const DunmoCurve& edited)
     { curveEdited (edited); };
     addAndMakeVisible (curveEditor);
+
+    // Undo, clipboard and files: the keys work wherever the focus is inside the window.
+    curveEditor.onNewEdit = [this]
+    { curveActions.recordStep(); };
+    curveEditor.onMenuRequested = [this]
+    { curveActions.showMenu (curveEditor); };
+    curveEditor.addChildComponent (curveNotice);
+    setWantsKeyboardFocus (true);
+    addKeyListener (&curveActions);
 
     presetBox.addItem ("Custom", customItemId);
     for (int i = 0; i < factoryCurveCount(); ++i)
@@ -143,8 +159,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     addAndMakeVisible (tooltips.languageSwitch);
 
     tooltips.add (curveEditor,
-                  "Pumping curve. Drag a point to move it, drag the diamond of a segment to bend it, double-click an empty spot to add a point, double-click (or right-click) a point to delete it. Hold Shift to snap to the grid.",
-                  es ("Curva de bombeo. Arrastrá un punto para moverlo, arrastrá el rombo de un tramo para curvarlo, doble click en un lugar vacío agrega un punto, doble click (o click derecho) sobre un punto lo borra. Con Shift se pega a la grilla."));
+                  "Pumping curve. Drag a point to move it, drag the diamond of a segment to bend it, double-click an empty spot to add a point, double-click (or right-click) a point to delete it. Hold Shift to snap to the grid. Right-click an empty spot to undo, copy, paste, save or load the curve.",
+                  es ("Curva de bombeo. Arrastrá un punto para moverlo, arrastrá el rombo de un tramo para curvarlo, doble click en un lugar vacío agrega un punto, doble click (o click derecho) sobre un punto lo borra. Con Shift se pega a la grilla. Click derecho en un lugar vacío para deshacer, copiar, pegar, guardar o cargar la curva."));
     tooltips.add (presetBox,
                   "Factory curves: Classic Pump, Hard Pump, Soft Pump, Tight Kick, and more. Editing the curve switches this to Custom.",
                   es ("Curvas de fábrica: Classic Pump, Hard Pump, Soft Pump, Tight Kick y más. Si editás la curva pasa a Custom."));
@@ -217,6 +233,7 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
 
 VelmoDunmoEditor::~VelmoDunmoEditor()
 {
+    removeKeyListener (&curveActions);
     stopTimer();
     setLookAndFeel (nullptr);
 }
@@ -283,12 +300,17 @@ void VelmoDunmoEditor::stepFactoryCurve (int delta)
 
 void VelmoDunmoEditor::loadFactoryCurve (int index)
 {
-    const auto factory = DunmoCurve::fromFactory (index);
-    processorRef.setCurve (factory, index);
-    curveEditor.setCurve (factory);
+    curveActions.recordStep();
+    showCurve (DunmoCurve::fromFactory (index), index);
+}
+
+void VelmoDunmoEditor::showCurve (const DunmoCurve& curve, int presetIndex)
+{
+    processorRef.setCurve (curve, presetIndex);
+    curveEditor.setCurve (curve);
     lastCurveVersion = processorRef.getCurveVersion();
-    showPresetInBox (index);
-    lastPresetIndex = index;
+    showPresetInBox (presetIndex);
+    lastPresetIndex = presetIndex;
 }
 
 void VelmoDunmoEditor::showPresetInBox (int index)
@@ -445,6 +467,7 @@ void VelmoDunmoEditor::timerCallback()
     curveEditor.setPlayhead (processorRef.currentPhase.load(), processorRef.currentGain.load());
     curveEditor.setDepth (params.getRawParameterValue (ParamIDs::depth)->load() * 0.01f);
     curveEditor.setGridDivisions (gridDivisionsForRate (rate));
+    curveEditor.setSignalLevels (processorRef.getPhaseLevels().snapshot());
 
     syncButton.setToggleState (trigger == 0, juce::dontSendNotification);
     midiButton.setToggleState (trigger == 1, juce::dontSendNotification);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/VelmoDunmoProcessor.h"
+#include "editor/DunmoCurveActions.h"
 #include "editor/DunmoCurveEditor.h"
+#include "editor/DunmoCurveNotice.h"
 #include "editor/VelmoTooltips.h"
 #include "look/VelmoLadderMeter.h"
 #include "look/VelmoLookAndFeel.h"
@@ -38,6 +40,7 @@ private:
     void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption);
     void bindChoiceButton (VelmoPillButton& button, const juce::String& parameterId, float choiceIndex);
     void loadFactoryCurve (int index);
+    void showCurve (const DunmoCurve& curve, int presetIndex);
     void stepFactoryCurve (int delta);
     void curveEdited (const DunmoCurve& edited);
     void presetBoxChanged();
@@ -59,6 +62,8 @@ private:
     float backdropCacheScale = 1.0f;
 
     DunmoCurveEditor curveEditor;
+    DunmoCurveNotice curveNotice;
+    DunmoCurveActions curveActions;
     juce::ComboBox presetBox;
     juce::ComboBox rateBox;
     juce::Label curveLabel, rateLabel;

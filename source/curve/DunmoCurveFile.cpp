@@ -1,0 +1,74 @@
+#include "DunmoCurveFile.h"
+
+namespace
+{
+DunmoCurveText::Result refused (DunmoCurveText::Problem problem, const juce::String& detail = {})
+{
+    return {std::nullopt, problem, 0, detail};
+}
+} // namespace
+
+juce::File DunmoCurveFile::defaultFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Korrand")
+        .getChildFile ("Dunmo Curves");
+}
+
+DunmoCurveText::Result DunmoCurveFile::load (const juce::File& file)
+{
+    using Problem = DunmoCurveText::Problem;
+
+    if (!file.existsAsFile())
+        return refused (Problem::fileMissing);
+
+    if (file.getSize() > DunmoCurveText::maxTextBytes)
+        return refused (Problem::fileTooLarge);
+
+    juce::FileInputStream in (file);
+
+    if (!in.openedOk())
+        return refused (Problem::fileUnreadable, in.getStatus().getErrorMessage());
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, DunmoCurveText::maxTextBytes + 1);
+
+    if (in.getStatus().failed())
+        return refused (Problem::fileUnreadable, in.getStatus().getErrorMessage());
+
+    // The file may have grown since its size was read.
+    if (data.getSize() > (size_t) DunmoCurveText::maxTextBytes)
+        return refused (Problem::fileTooLarge);
+
+    return DunmoCurveText::fromText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+}
+
+DunmoCurveText::Result DunmoCurveFile::save (const DunmoCurve& curve, const juce::File& target)
+{
+    using Problem = DunmoCurveText::Problem;
+
+    if (target.isDirectory())
+        return refused (Problem::cannotReplace, "a folder has that name");
+
+    // The temporary file lives beside the target, so the final move stays on one file system.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return refused (Problem::cannotWrite, out.getStatus().getErrorMessage());
+
+        out.writeText (DunmoCurveText::toText (curve), false, false, nullptr);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return refused (Problem::cannotWrite, out.getStatus().getErrorMessage());
+    }
+
+    // On any failure the temporary file is deleted with `temporary`.
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return refused (Problem::cannotReplace);
+
+    return {};
+}

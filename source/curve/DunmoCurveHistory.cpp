@@ -1,0 +1,62 @@
+#include "DunmoCurveHistory.h"
+
+void DunmoCurveHistory::record (Entry before)
+{
+    applyPendingClear();
+
+    undoSteps.push_back (std::move (before));
+    if (undoSteps.size() > capacity)
+        undoSteps.pop_front();
+
+    redoSteps.clear();
+}
+
+bool DunmoCurveHistory::canUndo() const noexcept
+{
+    return !clearPending.load() && !undoSteps.empty();
+}
+
+bool DunmoCurveHistory::canRedo() const noexcept
+{
+    return !clearPending.load() && !redoSteps.empty();
+}
+
+std::optional<DunmoCurveHistory::Entry> DunmoCurveHistory::undo (Entry current)
+{
+    applyPendingClear();
+
+    if (undoSteps.empty())
+        return std::nullopt;
+
+    auto previous = std::move (undoSteps.back());
+    undoSteps.pop_back();
+    redoSteps.push_back (std::move (current));
+    return previous;
+}
+
+std::optional<DunmoCurveHistory::Entry> DunmoCurveHistory::redo (Entry current)
+{
+    applyPendingClear();
+
+    if (redoSteps.empty())
+        return std::nullopt;
+
+    auto next = std::move (redoSteps.back());
+    redoSteps.pop_back();
+    undoSteps.push_back (std::move (current));
+    return next;
+}
+
+void DunmoCurveHistory::clearFromAnyThread() noexcept
+{
+    clearPending.store (true);
+}
+
+void DunmoCurveHistory::applyPendingClear()
+{
+    if (clearPending.exchange (false))
+    {
+        undoSteps.clear();
+        redoSteps.clear();
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DunmoCurve.h"
+
+#include <atomic>
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Undo and redo of curve edits. Each step is the curve with its preset index as they were, so going
+// back also shows the preset box as it was. Message thread only, except clearFromAnyThread.
+class DunmoCurveHistory
+{
+public:
+    struct Entry
+    {
+        DunmoCurve curve;
+        int presetIndex = -1;
+    };
+
+    // Oldest steps are dropped beyond this many.
+    static constexpr size_t capacity = 200;
+
+    // The state before an edit becomes one undo step; steps that could be redone are dropped.
+    void record (Entry before);
+
+    bool canUndo() const noexcept;
+    bool canRedo() const noexcept;
+
+    // The state to go back to, if any; `current` becomes the step that redo brings back.
+    std::optional<Entry> undo (Entry current);
+    // The state that was undone last, if any; `current` becomes an undo step again.
+    std::optional<Entry> redo (Entry current);
+
+    // A host may restore state on another thread: the history starts afresh at the next call on the
+    // message thread.
+    void clearFromAnyThread() noexcept;
+
+private:
+    void applyPendingClear();
+
+    std::deque<Entry> undoSteps;
+    std::vector<Entry> redoSteps;
+    std::atomic<bool> clearPending{false};
+};

@@ -1,0 +1,333 @@
+#include "DunmoCurveActions.h"
+
+#include "curve/DunmoCurveFile.h"
+#include "curve/FactoryCurves.h"
+
+namespace
+{
+juce::String quoted (const juce::String& text)
+{
+    constexpr int longest = 24;
+    return "\"" + (text.length() > longest ? text.substring (0, longest) + "..." : text) + "\"";
+}
+
+juce::KeyPress commandKey (char key, bool shift = false)
+{
+    return juce::KeyPress (key, juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0), 0);
+}
+} // namespace
+
+DunmoCurveActions::DunmoCurveActions (VelmoDunmoProcessor& p,
+                                      std::function<void (const DunmoCurve&, int)> show,
+                                      std::function<void (const juce::String&)> message,
+                                      std::function<int()> lang)
+    : readClipboard ([]
+                     { return juce::SystemClipboard::getTextFromClipboard(); })
+    , writeClipboard ([] (const juce::String& text)
+                      { juce::SystemClipboard::copyTextToClipboard (text); })
+    , folder (DunmoCurveFile::defaultFolder())
+    , processor (p)
+    , showCurve (std::move (show))
+    , showMessage (std::move (message))
+    , language (std::move (lang))
+{
+}
+
+DunmoCurveActions::~DunmoCurveActions() = default;
+
+DunmoCurveHistory::Entry DunmoCurveActions::currentEntry() const
+{
+    return {processor.getCurve(), processor.presetIndex.load()};
+}
+
+void DunmoCurveActions::recordStep()
+{
+    processor.curveHistory.record (currentEntry());
+}
+
+void DunmoCurveActions::show (const DunmoCurve& curve, int presetIndex)
+{
+    if (showCurve)
+        showCurve (curve, presetIndex);
+}
+
+void DunmoCurveActions::tell (const juce::String& message)
+{
+    if (showMessage)
+        showMessage (message);
+}
+
+bool DunmoCurveActions::undo()
+{
+    const auto previous = processor.curveHistory.undo (currentEntry());
+
+    if (previous)
+        show (previous->curve, previous->presetIndex);
+
+    return previous.has_value();
+}
+
+bool DunmoCurveActions::redo()
+{
+    const auto next = processor.curveHistory.redo (currentEntry());
+
+    if (next)
+        show (next->curve, next->presetIndex);
+
+    return next.has_value();
+}
+
+void DunmoCurveActions::copy()
+{
+    writeClipboard (DunmoCurveText::toText (processor.getCurve()));
+    tell (text ("Curve copied as text.", "Curva copiada como texto."));
+}
+
+bool DunmoCurveActions::paste()
+{
+    const auto result = DunmoCurveText::fromText (readClipboard());
+
+    if (!result.curve)
+    {
+        tell (text ("Cannot paste: ", "No se puede pegar: ") + describe (result));
+        return false;
+    }
+
+    recordStep();
+    show (*result.curve, customPresetIndex);
+    tell (text ("Curve pasted.", "Curva pegada."));
+    return true;
+}
+
+bool DunmoCurveActions::loadFile (const juce::File& file)
+{
+    const auto result = DunmoCurveFile::load (file);
+
+    if (!result.curve)
+    {
+        tell (text ("Cannot load ", "No se puede cargar ") + file.getFileName() + ": " + describe (result));
+        return false;
+    }
+
+    recordStep();
+    show (*result.curve, customPresetIndex);
+    tell (text ("Curve loaded: ", "Curva cargada: ") + file.getFileName());
+    return true;
+}
+
+bool DunmoCurveActions::saveFile (const juce::File& file)
+{
+    const auto result = DunmoCurveFile::save (processor.getCurve(), file);
+
+    if (result.problem != DunmoCurveText::Problem::none)
+    {
+        tell (text ("Cannot save ", "No se puede guardar ") + file.getFileName() + ": " + describe (result));
+        return false;
+    }
+
+    tell (text ("Curve saved: ", "Curva guardada: ") + file.getFileName());
+    return true;
+}
+
+void DunmoCurveActions::chooseFileToSave()
+{
+    if (choosingFile)
+        return;
+
+    // A folder that cannot be made leaves the chooser wherever the system starts it.
+    (void) folder.createDirectory();
+
+    const auto preset = processor.presetIndex.load();
+    const auto name = preset >= 0 && preset < factoryCurveCount() ? factoryCurveName (preset) : text ("Custom curve", "Curva propia");
+
+    choosingFile = true;
+    chooser = std::make_unique<juce::FileChooser> (text ("Save curve", "Guardar curva"),
+                                                   folder.getChildFile (name + DunmoCurveFile::extension),
+                                                   juce::String ("*") + DunmoCurveFile::extension);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [this] (const juce::FileChooser& finished)
+                          {
+                              choosingFile = false;
+                              auto file = finished.getResult();
+
+                              if (file == juce::File())
+                                  return;
+
+                              if (!file.hasFileExtension (DunmoCurveFile::extension))
+                                  file = file.withFileExtension (DunmoCurveFile::extension);
+
+                              saveFile (file);
+                          });
+}
+
+void DunmoCurveActions::chooseFileToLoad()
+{
+    if (choosingFile)
+        return;
+
+    (void) folder.createDirectory();
+
+    choosingFile = true;
+    chooser = std::make_unique<juce::FileChooser> (text ("Load curve", "Cargar curva"), folder,
+                                                   juce::String ("*") + DunmoCurveFile::extension);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this] (const juce::FileChooser& finished)
+                          {
+                              choosingFile = false;
+                              const auto file = finished.getResult();
+
+                              if (file != juce::File())
+                                  loadFile (file);
+                          });
+}
+
+juce::PopupMenu DunmoCurveActions::createMenu() const
+{
+    const auto& history = processor.curveHistory;
+    const auto clipboardHasText = readClipboard().containsNonWhitespaceChars();
+
+    auto item = [] (int id, const juce::String& name, bool enabled, const juce::KeyPress& key = {})
+    {
+        juce::PopupMenu::Item entry (name);
+        entry.itemID = id;
+        entry.isEnabled = enabled;
+        if (key.isValid())
+            entry.shortcutKeyDescription = key.getTextDescriptionWithIcons();
+        return entry;
+    };
+
+    juce::PopupMenu menu;
+    menu.addItem (item (undoItem, text ("Undo", "Deshacer"), history.canUndo(), commandKey ('z')));
+    menu.addItem (item (redoItem, text ("Redo", "Rehacer"), history.canRedo(), commandKey ('z', true)));
+    menu.addSeparator();
+    menu.addItem (item (copyItem, text ("Copy curve", "Copiar curva"), true, commandKey ('c')));
+    menu.addItem (item (pasteItem, text ("Paste curve", "Pegar curva"), clipboardHasText, commandKey ('v')));
+    menu.addSeparator();
+    menu.addItem (item (saveItem, text ("Save curve...", "Guardar curva..."), !choosingFile));
+    menu.addItem (item (loadItem, text ("Load curve...", "Cargar curva..."), !choosingFile));
+    return menu;
+}
+
+void DunmoCurveActions::showMenu (juce::Component& target)
+{
+    auto menu = createMenu();
+    menu.setLookAndFeel (&target.getLookAndFeel());
+
+    // The menu outlives nothing: its answer is ignored once the component that asked for it is gone.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target).withMousePosition(),
+                        [this, asker = juce::Component::SafePointer<juce::Component> (&target)] (int chosen)
+                        {
+                            if (asker != nullptr)
+                                perform (chosen);
+                        });
+}
+
+void DunmoCurveActions::perform (int menuItem)
+{
+    switch (menuItem)
+    {
+        case undoItem:
+            undo();
+            break;
+        case redoItem:
+            redo();
+            break;
+        case copyItem:
+            copy();
+            break;
+        case pasteItem:
+            paste();
+            break;
+        case saveItem:
+            chooseFileToSave();
+            break;
+        case loadItem:
+            chooseFileToLoad();
+            break;
+        default:
+            break;
+    }
+}
+
+bool DunmoCurveActions::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto mods = key.getModifiers();
+
+    if (!mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const auto shift = mods.isShiftDown();
+
+    // The keys are taken even when there is nothing to undo, so that a host does not undo its own
+    // last action behind the user's back.
+    switch (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode()))
+    {
+        case 'z':
+            shift ? redo() : undo();
+            return true;
+        case 'y':
+            redo();
+            return true;
+        case 'c':
+            if (shift)
+                return false;
+            copy();
+            return true;
+        case 'v':
+            if (shift)
+                return false;
+            paste();
+            return true;
+        default:
+            return false;
+    }
+}
+
+juce::String DunmoCurveActions::text (const char* english, const char* spanish) const
+{
+    return language && language() == 1 ? juce::String::fromUTF8 (spanish) : juce::String (english);
+}
+
+juce::String DunmoCurveActions::describe (const DunmoCurveText::Result& result) const
+{
+    using Problem = DunmoCurveText::Problem;
+
+    const auto withDetail = [&result] (const juce::String& reason)
+    {
+        return result.detail.isNotEmpty() ? reason + " (" + result.detail + ")" : reason;
+    };
+
+    switch (result.problem)
+    {
+        case Problem::empty:
+            return text ("there is no text", "no hay texto");
+        case Problem::tooLong:
+            return text ("the text is too long for a curve", "el texto es demasiado largo para una curva");
+        case Problem::documentType:
+            return text ("the text declares a DOCTYPE or an ENTITY", "el texto declara un DOCTYPE o un ENTITY");
+        case Problem::notXml:
+            return text ("the text is not valid XML", "el texto no es XML válido");
+        case Problem::notACurve:
+            return text ("there is no CURVE element", "no hay un elemento CURVE");
+        case Problem::tooFewPoints:
+            return text ("a curve needs at least 2 points", "una curva necesita al menos 2 puntos");
+        case Problem::tooManyPoints:
+            return juce::String (result.point) + text (" points, at most ", " puntos, como máximo ") + juce::String (DunmoCurveText::maxPoints);
+        case Problem::notANumber:
+            return text ("point ", "punto ") + juce::String (result.point) + ": " + quoted (result.detail) + text (" is not a number", " no es un número");
+        case Problem::fileMissing:
+            return text ("the file does not exist", "el archivo no existe");
+        case Problem::fileUnreadable:
+            return withDetail (text ("the file cannot be read", "no se puede leer el archivo"));
+        case Problem::fileTooLarge:
+            return text ("the file is too large for a curve", "el archivo es demasiado grande para una curva");
+        case Problem::cannotWrite:
+            return withDetail (text ("the file cannot be written", "no se puede escribir el archivo"));
+        case Problem::cannotReplace:
+            return withDetail (text ("the file cannot be replaced", "no se puede reemplazar el archivo"));
+        case Problem::none:
+            break;
+    }
+
+    return {};
+}

@@ -1,0 +1,360 @@
+// Undo and redo, the clipboard, curve files, the right-click menu and the signal trace, driven the
+// way a user drives them in the open editor.
+#include "EditorTestSupport.h"
+
+#include "core/ParamIDs.h"
+#include "curve/DunmoCurveFile.h"
+#include "curve/DunmoCurveText.h"
+#include "curve/FactoryCurves.h"
+
+using editortest::EditorTest;
+
+namespace
+{
+struct Shown
+{
+    DunmoCurve curve;
+    int presetIndex;
+    juce::String boxText;
+};
+
+void expectBitExact (const DunmoCurve& a, const DunmoCurve& b, const juce::String& where)
+{
+    ASSERT_EQ (a.points.size(), b.points.size()) << where;
+    for (size_t i = 0; i < a.points.size(); ++i)
+    {
+        EXPECT_EQ (a.points[i].x, b.points[i].x) << where << " point " << i;
+        EXPECT_EQ (a.points[i].y, b.points[i].y) << where << " point " << i;
+        EXPECT_EQ (a.points[i].bend, b.points[i].bend) << where << " point " << i;
+    }
+}
+
+juce::KeyPress ctrl (char key, bool shift = false)
+{
+    return juce::KeyPress (key, juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0), 0);
+}
+
+class CurveWorkflowTest : public EditorTest
+{
+protected:
+    void openEditor()
+    {
+        EditorTest::openEditor();
+        editor->timerCallback();
+        auto& actions = access->curveActions();
+        actions.readClipboard = [this]
+        { return clipboard; };
+        actions.writeClipboard = [this] (const juce::String& text)
+        { clipboard = text; };
+        actions.folder = folder;
+    }
+
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        folder.deleteRecursively();
+    }
+
+    Shown shown()
+    {
+        expectBitExact (access->curveEditor().getCurve(), processor.getCurve(), "curve editor");
+        return {processor.getCurve(), processor.presetIndex.load(), access->presetBox().getText()};
+    }
+
+    void expectShown (const Shown& expected, const juce::String& where)
+    {
+        const auto now = shown();
+        expectBitExact (now.curve, expected.curve, where);
+        EXPECT_EQ (now.presetIndex, expected.presetIndex) << where;
+        EXPECT_EQ (now.boxText, expected.boxText) << where;
+    }
+
+    // The curve editor is 536 x 476 at the default window size: a 500 x 444 plot.
+    static juce::Point<float> plot (float phase, float level)
+    {
+        return {18.0f + 500.0f * phase, 16.0f + 444.0f * (1.0f - level)};
+    }
+
+    juce::MouseEvent mouse (juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)
+    {
+        auto& curve = access->curveEditor();
+        const auto now = juce::Time::getCurrentTime();
+        return {juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+                juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &curve, &curve, now, position, now,
+                clicks, false};
+    }
+
+    void dragPoint (juce::Point<float> from, juce::Point<float> to)
+    {
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        auto& curve = access->curveEditor();
+        curve.mouseDown (mouse (from, left));
+        for (int step = 1; step <= 4; ++step)
+            curve.mouseDrag (mouse (from + (to - from) * (float) step / 4.0f, left));
+        curve.mouseUp (mouse (to, {}));
+    }
+
+    void doubleClick (juce::Point<float> at)
+    {
+        auto& curve = access->curveEditor();
+        for (int clicks = 1; clicks <= 2; ++clicks)
+        {
+            curve.mouseDown (mouse (at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), clicks));
+            curve.mouseUp (mouse (at, {}, clicks));
+        }
+        curve.mouseDoubleClick (mouse (at, {}, 2));
+    }
+
+    void rightClick (juce::Point<float> at)
+    {
+        access->curveEditor().mouseDown (mouse (at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+        access->curveEditor().mouseUp (mouse (at, {}));
+    }
+
+    std::vector<std::pair<juce::String, bool>> menuItems()
+    {
+        std::vector<std::pair<juce::String, bool>> items;
+        const auto menu = access->curveActions().createMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (!it.getItem().isSeparator)
+                items.emplace_back (it.getItem().text, it.getItem().isEnabled);
+        return items;
+    }
+
+    juce::String clipboard;
+    juce::File folder = juce::File::createTempFile ("dunmo-curve-files");
+};
+} // namespace
+
+//==============================================================================
+TEST_F (CurveWorkflowTest, UndoAndRedoOverMixedEditsGiveBackCurvesAndPresets)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    auto fileCurve = DunmoCurve::fromFactory (5);
+    fileCurve.points[2].y = 0.125f;
+    const auto curveFile = folder.getChildFile ("Bounce low.xml");
+    ASSERT_EQ (DunmoCurveFile::save (fileCurve, curveFile).problem, DunmoCurveText::Problem::none);
+
+    openEditor();
+    auto& actions = access->curveActions();
+    std::vector<Shown> states{shown()};
+    const auto edit = [&] (std::function<void()> action)
+    {
+        action();
+        states.push_back (shown());
+    };
+
+    // A whole drag of several steps is one edit.
+    edit ([&]
+          { dragPoint (plot (0.55f, 1.0f), plot (0.4f, 0.6f)); });
+    edit ([&]
+          { doubleClick (plot (0.8f, 0.2f)); });
+    edit ([&]
+          { access->presetBox().setSelectedId (7 + 2, juce::sendNotificationSync); });
+    edit ([&]
+          { access->nextButton().onClick(); });
+    edit ([&]
+          {
+        clipboard = DunmoCurveText::toText (DunmoCurve ({ { 0, 0.25f, 0.3f }, { 0.3f, 0.9f, 0 }, { 1, 0.7f, 0 } }));
+        ASSERT_TRUE (actions.paste()); });
+    edit ([&]
+          { ASSERT_TRUE (actions.loadFile (curveFile)); });
+    edit ([&]
+          { rightClick (plot (0.2f, 0.85f)); });
+
+    ASSERT_EQ (states.size(), 8u);
+    EXPECT_EQ (states[1].boxText, "Custom");
+    EXPECT_EQ (states[2].curve.points.size(), 4u);
+    EXPECT_EQ (states[3].boxText, factoryCurveName (7));
+    EXPECT_EQ (states[4].boxText, factoryCurveName (8));
+    EXPECT_EQ (states[5].boxText, "Custom");
+    expectBitExact (states[6].curve, fileCurve, "loaded");
+    EXPECT_EQ (states[7].curve.points.size(), 4u);
+
+    for (size_t i = states.size() - 1; i > 0; --i)
+    {
+        ASSERT_TRUE (actions.undo()) << i;
+        expectShown (states[i - 1], "undo to " + juce::String ((int) i - 1));
+    }
+    EXPECT_FALSE (actions.undo());
+    expectShown (states[0], "nothing left to undo");
+
+    for (size_t i = 1; i < states.size(); ++i)
+    {
+        ASSERT_TRUE (actions.redo()) << i;
+        expectShown (states[i], "redo to " + juce::String ((int) i));
+    }
+    EXPECT_FALSE (actions.redo());
+
+    // The timer does not pull a curve that undo has already shown.
+    editor->timerCallback();
+    expectShown (states.back(), "after a tick");
+}
+
+TEST_F (CurveWorkflowTest, KeysWorkAndTheHistoryOutlivesTheWindowUntilAStateIsRestored)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    openEditor();
+    EXPECT_TRUE (editor->getWantsKeyboardFocus());
+    auto& keys = static_cast<juce::KeyListener&> (access->curveActions());
+
+    access->nextButton().onClick();
+    access->nextButton().onClick();
+    EXPECT_EQ (processor.presetIndex.load(), 2);
+
+    EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
+    EXPECT_EQ (processor.presetIndex.load(), 1);
+    EXPECT_TRUE (keys.keyPressed (ctrl ('z', true), editor.get()));
+    EXPECT_EQ (processor.presetIndex.load(), 2);
+    EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
+    EXPECT_TRUE (keys.keyPressed (ctrl ('y'), editor.get()));
+    EXPECT_EQ (processor.presetIndex.load(), 2);
+    EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z'), editor.get()));
+    EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier, 0), editor.get()));
+
+    // Ctrl+C then Ctrl+V after another preset brings the copied curve back as Custom.
+    EXPECT_TRUE (keys.keyPressed (ctrl ('c'), editor.get()));
+    EXPECT_TRUE (clipboard.contains ("<CURVE"));
+    access->nextButton().onClick();
+    EXPECT_TRUE (keys.keyPressed (ctrl ('v'), editor.get()));
+    expectBitExact (processor.getCurve(), DunmoCurve::fromFactory (2), "pasted");
+    EXPECT_EQ (access->presetBox().getText(), "Custom");
+
+    // Closing the window keeps the history; the reopened editor undoes the paste.
+    EditorTest::TearDown();
+    openEditor();
+    ASSERT_TRUE (access->curveActions().undo());
+    EXPECT_EQ (access->presetBox().getText(), factoryCurveName (3));
+
+    // A host loading a preset or a project starts afresh.
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    editor->timerCallback();
+    EXPECT_FALSE (access->curveActions().undo());
+    EXPECT_FALSE (access->curveActions().redo());
+    expectBitExact (processor.getCurve(), DunmoCurve(), "restored");
+}
+
+TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto damagedFile = folder.getChildFile ("damaged.xml");
+    ASSERT_TRUE (damagedFile.replaceWithText ("<CURVE><P x=\"0\" y=\"zero\"/><P x=\"1\"/></CURVE>"));
+
+    openEditor();
+    access->presetBox().setSelectedId (6 + 2, juce::sendNotificationSync);
+    auto& actions = access->curveActions();
+    ASSERT_TRUE (actions.undo());
+    ASSERT_TRUE (actions.redo());
+    const auto before = shown();
+    const auto version = processor.getCurveVersion();
+
+    juce::String thirtyPoints ("<CURVE>");
+    for (int i = 0; i < 30; ++i)
+        thirtyPoints << "<P x=\"" << (double) i / 29.0 << "\"/>";
+    thirtyPoints << "</CURVE>";
+
+    const struct
+    {
+        juce::String clipboardText;
+        const char* message;
+    } pastes[] = {
+        {"", "Cannot paste: there is no text"},
+        {"<!DOCTYPE lol [<!ENTITY a \"aaaaaaaa\">]><CURVE/>", "Cannot paste: the text declares a DOCTYPE or an ENTITY"},
+        {"just words", "Cannot paste: the text is not valid XML"},
+        {"<CURVE><P x=\"0\"/><P x=\"0.5\" b=\"bent\"/><P x=\"1\"/></CURVE>", "Cannot paste: point 2: \"bent\" is not a number"},
+        {thirtyPoints, "Cannot paste: 30 points, at most 24"},
+    };
+
+    for (const auto& p : pastes)
+    {
+        clipboard = p.clipboardText;
+        EXPECT_FALSE (actions.paste());
+        EXPECT_TRUE (access->curveNotice().isVisible());
+        EXPECT_EQ (access->curveNotice().getMessage(), juce::String (p.message));
+    }
+
+    EXPECT_FALSE (actions.loadFile (folder.getChildFile ("missing.xml")));
+    EXPECT_EQ (access->curveNotice().getMessage(), "Cannot load missing.xml: the file does not exist");
+    EXPECT_FALSE (actions.loadFile (damagedFile));
+    EXPECT_EQ (access->curveNotice().getMessage(), "Cannot load damaged.xml: point 1: \"zero\" is not a number");
+
+    const auto blocked = damagedFile.getChildFile ("curve.xml");
+    EXPECT_FALSE (actions.saveFile (blocked));
+    EXPECT_TRUE (access->curveNotice().getMessage().startsWith ("Cannot save curve.xml: the file cannot be written"));
+    EXPECT_FALSE (blocked.exists());
+
+    // Nothing changed, and the history was not touched: redo is still unavailable, undo still available.
+    expectShown (before, "after the refusals");
+    EXPECT_EQ (processor.getCurveVersion(), version);
+    EXPECT_FALSE (processor.curveHistory.canRedo());
+    EXPECT_TRUE (processor.curveHistory.canUndo());
+
+    // The messages follow the tips' language.
+    access->languageSwitch().onClick();
+    clipboard = "just words";
+    actions.paste();
+    EXPECT_EQ (access->curveNotice().getMessage(), juce::String::fromUTF8 ("No se puede pegar: el texto no es XML válido"));
+
+    const auto saved = folder.getChildFile ("Smooth.xml");
+    EXPECT_TRUE (actions.saveFile (saved));
+    EXPECT_EQ (access->curveNotice().getMessage(), juce::String::fromUTF8 ("Curva guardada: Smooth.xml"));
+    expectBitExact (*DunmoCurveFile::load (saved).curve, before.curve, "saved");
+}
+
+TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
+{
+    openEditor();
+    int menus = 0;
+    auto& curve = access->curveEditor();
+    curve.onMenuRequested = [&]
+    { ++menus; };
+
+    // On an end point or a bend handle a right click is not a menu (on a point it deletes it).
+    rightClick (plot (0.0f, 0.0f));
+    rightClick (plot (0.275f, 0.8407f));
+    EXPECT_EQ (menus, 0);
+    rightClick (plot (0.8f, 0.3f));
+    EXPECT_EQ (menus, 1);
+
+    using Items = std::vector<std::pair<juce::String, bool>>;
+    EXPECT_EQ (menuItems(), (Items{{"Undo", false}, {"Redo", false}, {"Copy curve", true}, {"Paste curve", false}, {"Save curve...", true}, {"Load curve...", true}}));
+
+    access->nextButton().onClick();
+    clipboard = "anything";
+    EXPECT_EQ (menuItems(), (Items{{"Undo", true}, {"Redo", false}, {"Copy curve", true}, {"Paste curve", true}, {"Save curve...", true}, {"Load curve...", true}}));
+
+    access->curveActions().perform (DunmoCurveActions::undoItem);
+    EXPECT_EQ (processor.presetIndex.load(), 0);
+    access->languageSwitch().onClick();
+    EXPECT_EQ (menuItems(), (Items{{"Deshacer", false}, {"Rehacer", true}, {"Copiar curva", true}, {"Pegar curva", true}, {"Guardar curva...", true}, {"Cargar curva...", true}}));
+
+    EXPECT_EQ (access->curveActions().folder, folder);
+    EXPECT_EQ (DunmoCurveActions (processor, {}, {}, {}).folder, DunmoCurveFile::defaultFolder());
+}
+
+TEST_F (CurveWorkflowTest, TimerDrawsTheDrivingSignalBehindTheCurve)
+{
+    openEditor();
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        if (block == 2)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.5f, 512);
+        processor.processBlock (buffer, midi);
+    }
+
+    const auto levels = processor.getPhaseLevels().snapshot();
+    ASSERT_EQ (*std::max_element (levels.begin(), levels.end()), 0.5f);
+
+    // Half of full scale is 6 dB down a 48 dB trace.
+    editor->timerCallback();
+    const auto& heights = access->curveEditor().getSignalHeights();
+    for (size_t i = 0; i < heights.size(); ++i)
+        EXPECT_NEAR (heights[i], levels[i] > 0.0f ? 1.0f - 6.0206f / 48.0f : 0.0f, 1.0e-4f) << i;
+}
