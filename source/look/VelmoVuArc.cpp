@@ -9,6 +9,8 @@ namespace
 {
 // Where the green zone gives way to the red one: 70 % of the scale, about -8.7 dB.
 constexpr float hotZoneStart = 0.6283185f;
+constexpr float arcStroke = 5.0f;
+constexpr float needleReach = 0.92f;
 } // namespace
 
 VelmoVuArc::VelmoVuArc()
@@ -24,6 +26,34 @@ float VelmoVuArc::needleAngle (float level)
     return n * juce::MathConstants<float>::pi - juce::MathConstants<float>::halfPi;
 }
 
+void VelmoVuArc::setLevel (float newLevelDb)
+{
+    const auto tip = geometry ((float) getWidth(), (float) getHeight()).radius * needleReach;
+
+    if (std::abs (needleAngle (newLevelDb) - needleAngle (levelDb)) * tip >= 0.5f)
+    {
+        levelDb = newLevelDb;
+        repaint();
+    }
+}
+
+VelmoVuArc::Geometry VelmoVuArc::geometry (float width, float height)
+{
+    const auto hh = juce::jmax (height - 12.0f, 0.0f);
+    const auto e = hh - juce::jmin (hh, 0.15f * hh);
+    const auto half = juce::jmax (width - 16.0f, 0.0f) * 0.5f;
+    return {8.0f + half, 6.0f + e, juce::jmin (e, half)};
+}
+
+juce::Rectangle<float> VelmoVuArc::captionArea (float width, float height)
+{
+    const auto arc = geometry (width, height);
+    const auto m = juce::jmin (height, 14.0f);
+    const auto left = 4.0f;
+    const auto right = arc.centreX - arc.radius - arcStroke * 0.5f - 2.0f;
+    return {left, height - m, juce::jmax (right - left, 0.0f), m};
+}
+
 void VelmoVuArc::paint (juce::Graphics& g)
 {
     const auto x = 0.0f, y = 0.0f;
@@ -35,14 +65,10 @@ void VelmoVuArc::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 6.0f, 1.0f);
 
-    const auto hh = juce::jmax (h - 12.0f, 0.0f);
-    const auto e = hh - juce::jmin (hh, 0.15f * hh);
-    const auto half = juce::jmax (w - 16.0f, 0.0f) * 0.5f;
-    const auto radius = juce::jmin (e, half);
-    const auto cx = x + 8.0f + half;
-    const auto cy = y + 6.0f + e;
+    const auto pivot = geometry (w, h);
+    const auto radius = pivot.radius, cx = pivot.centreX, cy = pivot.centreY;
 
-    const juce::PathStrokeType stroke (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType stroke (arcStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     auto strokeArc = [&] (float from, float to, juce::Colour colour)
     {
         juce::Path arc;
@@ -57,11 +83,11 @@ void VelmoVuArc::paint (juce::Graphics& g)
 
     const auto theta = needleAngle (levelDb);
     g.setColour (Palette::text);
-    g.drawLine (cx, cy, cx + std::sin (theta) * 0.92f * radius, cy - std::cos (theta) * 0.92f * radius, 2.0f);
+    g.drawLine (cx, cy, cx + std::sin (theta) * needleReach * radius, cy - std::cos (theta) * needleReach * radius, 2.0f);
     g.fillEllipse (cx - 2.0f, cy - 2.0f, 4.0f, 4.0f);
 
-    const auto m = juce::jmin (h, 14.0f);
+    // In the corner beside the arc rather than over the hub, where the needle would cross it.
     g.setColour (Palette::muted);
     g.setFont (VelmoLookAndFeel::makeFont (nullptr, 11.0f).withExtraKerningFactor (0.1f));
-    g.drawText ("VU", juce::Rectangle<float> (x, y + h - m, w, m), juce::Justification::centred, true);
+    g.drawText ("VU", captionArea (w, h), juce::Justification::centred, true);
 }
