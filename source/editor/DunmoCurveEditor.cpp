@@ -12,10 +12,26 @@ constexpr float hitRadius = 10.0f;
 constexpr float minimumGap = 0.004f;
 constexpr float minimumHandleExtent = 0.03f;
 constexpr int curveVertices = 241;
+// Half-diagonals of the bend handle's diamond: well inside the 10 px hit radius, big enough to spot.
+constexpr float handleRadius = 7.0f;
+constexpr float activeHandleRadius = 8.5f;
+constexpr float handleRimWidth = 1.5f;
 
 float clampUnit (float v)
 {
     return juce::jlimit (0.0f, 1.0f, v);
+}
+
+// Vertices straight above, right of, below and left of the centre.
+juce::Path bendHandleShape (juce::Point<float> centre, float halfDiagonal)
+{
+    juce::Path diamond;
+    diamond.startNewSubPath (centre.x, centre.y - halfDiagonal);
+    diamond.lineTo (centre.x + halfDiagonal, centre.y);
+    diamond.lineTo (centre.x, centre.y + halfDiagonal);
+    diamond.lineTo (centre.x - halfDiagonal, centre.y);
+    diamond.closeSubPath();
+    return diamond;
 }
 } // namespace
 
@@ -33,6 +49,7 @@ void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
     hoverBend = -1;
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
+    notifyValueChanged();
     repaint();
 }
 
@@ -282,7 +299,69 @@ void DunmoCurveEditor::curveEdited()
     if (onCurveChanged)
         onCurveChanged (curve);
 
+    notifyValueChanged();
     repaint();
+}
+
+//==============================================================================
+namespace
+{
+// The curve is edited with the mouse only; to a screen reader it is a read-only text of its points.
+class CurveAccessibilityHandler : public juce::AccessibilityHandler
+{
+public:
+    explicit CurveAccessibilityHandler (DunmoCurveEditor& editorToWrap)
+        : juce::AccessibilityHandler (editorToWrap, juce::AccessibilityRole::image, {},
+                                      {std::make_unique<CurveValue> (editorToWrap)})
+    {
+    }
+
+private:
+    class CurveValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit CurveValue (DunmoCurveEditor& e)
+            : editor (e)
+        {
+        }
+
+        bool isReadOnly() const override
+        {
+            return true;
+        }
+        juce::String getCurrentValueAsString() const override
+        {
+            return editor.accessibleValue();
+        }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        DunmoCurveEditor& editor;
+    };
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> DunmoCurveEditor::createAccessibilityHandler()
+{
+    return std::make_unique<CurveAccessibilityHandler> (*this);
+}
+
+juce::String DunmoCurveEditor::accessibleValue() const
+{
+    const auto percent = [] (float v)
+    { return juce::String (juce::roundToInt (v * 100.0f)) + " %"; };
+
+    juce::StringArray points;
+    for (const auto& p : curve.points)
+        points.add ("level " + percent (p.y) + " at " + percent (p.x));
+
+    return juce::String ((int) curve.points.size()) + " points: " + points.joinIntoString (", ");
+}
+
+void DunmoCurveEditor::notifyValueChanged()
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
 
 //==============================================================================
@@ -376,24 +455,14 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
 
         const auto c = bendHandleCentre (i);
         const auto active = (int) i == hoverBend || (int) i == dragBend;
-        const auto r = active ? 6.0f : 4.5f;
+        const auto r = active ? activeHandleRadius : handleRadius;
 
-        // Angles run clockwise from straight up, so the four vertices make an axis-aligned square.
-        juce::Path diamond;
-        for (int v = 0; v < 4; ++v)
-        {
-            const auto angle = juce::degreesToRadians (45.0f + 90.0f * (float) v);
-            const juce::Point<float> vertex { c.x + std::sin (angle) * r, c.y - std::cos (angle) * r };
-
-            if (v == 0)
-                diamond.startNewSubPath (vertex);
-            else
-                diamond.lineTo (vertex);
-        }
-        diamond.closeSubPath();
-
+        // A diamond standing on its tip, as the tooltip calls it, ringed in the background colour so
+        // it stays findable where it sits on the curve line.
+        g.setColour (Palette::background);
+        g.fillPath (bendHandleShape (c, r + handleRimWidth));
         g.setColour (active ? Palette::text : Palette::muted);
-        g.fillPath (diamond);
+        g.fillPath (bendHandleShape (c, r));
     }
 
     for (size_t i = 0; i < curve.points.size(); ++i)

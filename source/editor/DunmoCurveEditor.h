@@ -38,11 +38,17 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
+    // What a screen reader reads as the panel's value: the points' levels and phases.
+    juce::String accessibleValue() const;
+
     std::function<void (const DunmoCurve&)> onCurveChanged;
 
     static constexpr int maxPoints = 24;
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void notifyValueChanged();
+
     juce::Rectangle<float> plotArea() const;
     juce::Rectangle<int> playheadStrip() const;
     juce::Point<float> toScreen (float phase, float value) const;
