@@ -2,7 +2,7 @@
 // runs in real time with the transport playing; optionally screenshots the screen and reports the
 // process CPU time. Used to look at the window and to measure what its refresh costs.
 //
-//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--screenshot out.png]
+//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--size WxH] [--screenshot out.png]
 //
 // CPU is user + system time of this process (getrusage), not wall clock: the machine is shared.
 
@@ -125,13 +125,14 @@ int run (const juce::StringArray& args)
 {
     if (args.isEmpty())
     {
-        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--screenshot out.png]\n";
+        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--size WxH] [--screenshot out.png]\n";
         return 2;
     }
 
     const juce::File bundle (args[0]);
     const auto seconds = args.contains ("--seconds") ? args[args.indexOf ("--seconds") + 1].getDoubleValue() : 5.0;
     const auto showEditor = !args.contains ("--no-editor");
+    const auto size = args.contains ("--size") ? args[args.indexOf ("--size") + 1] : juce::String();
     const auto screenshot = args.contains ("--screenshot") ? juce::File (args[args.indexOf ("--screenshot") + 1]) : juce::File();
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -168,6 +169,10 @@ int run (const juce::StringArray& args)
         editor->addToDesktop (0);
         editor->setVisible (true);
         installLenientXErrorHandler();
+        // Resized the way a host's window frame would, once the plug-in's view is attached.
+        if (size.isNotEmpty())
+            editor->setSize (size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
+                             size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
         std::cout << "editor " << editor->getWidth() << " x " << editor->getHeight() << "\n";
     }
 
