@@ -12,6 +12,7 @@ constexpr float hitRadius = 10.0f;
 constexpr float minimumGap = 0.004f;
 constexpr float minimumHandleExtent = 0.03f;
 constexpr int curveVertices = 241;
+constexpr int panelCornerSize = 6;
 // Half-diagonals of the bend handle's diamond: well inside the 10 px hit radius, big enough to spot.
 constexpr float handleRadius = 7.0f;
 constexpr float activeHandleRadius = 8.5f;
@@ -57,21 +58,23 @@ void DunmoCurveEditor::setPlayhead (float phase, float gain)
 {
     if (std::abs (phase - playheadPhase) > 0.0005f || std::abs (gain - playheadGain) > 0.0005f)
     {
-        // The playhead moves on every refresh while the transport runs: redrawing only the strips it
-        // leaves and enters keeps that refresh cheap.
-        repaint (playheadStrip());
+        // The playhead moves on every refresh while the transport runs: redrawing only the pixels
+        // it leaves and enters keeps that refresh cheap.
+        repaintPlayhead();
         playheadPhase = phase;
         playheadGain = gain;
-        repaint (playheadStrip());
+        repaintPlayhead();
     }
 }
 
-juce::Rectangle<int> DunmoCurveEditor::playheadStrip() const
+void DunmoCurveEditor::repaintPlayhead()
 {
-    // Wide enough for the 10 px dot and its anti-aliased rim around the line.
-    const auto x = plotLeft + plotArea().getWidth() * playheadPhase;
-    const auto left = (int) std::floor (x - 7.0f);
-    return { left, 0, (int) std::ceil (x + 7.0f) - left, getHeight() };
+    // The line is one pixel column; the 10 px dot with its anti-aliased rim fits a 14 px box.
+    const auto area = plotArea();
+    const auto x = plotLeft + area.getWidth() * playheadPhase;
+    const auto y = plotTop + area.getHeight() * (1.0f - playheadGain);
+    repaint ((int) x, 0, 1, getHeight());
+    repaint (juce::Rectangle<float> (x - 7.0f, y - 7.0f, 14.0f, 14.0f).getSmallestIntegerContainer());
 }
 
 void DunmoCurveEditor::setDepth (float newDepth)
@@ -365,18 +368,18 @@ void DunmoCurveEditor::notifyValueChanged()
 }
 
 //==============================================================================
-juce::Path DunmoCurveEditor::curvePath (bool applied) const
+juce::Path DunmoCurveEditor::curvePath (bool applied, juce::Range<int> vertices) const
 {
     juce::Path path;
 
-    for (int k = 0; k < curveVertices; ++k)
+    for (int k = vertices.getStart(); k <= vertices.getEnd(); ++k)
     {
         const auto phase = (float) k / (float) (curveVertices - 1);
         const auto level = curve.evaluate (phase);
         const auto shown = applied ? 1.0f - (1.0f - level) * depth : level;
         const auto s = toScreen (phase, shown);
 
-        if (k == 0)
+        if (k == vertices.getStart())
             path.startNewSubPath (s);
         else
             path.lineTo (s);
@@ -385,12 +388,48 @@ juce::Path DunmoCurveEditor::curvePath (bool applied) const
     return path;
 }
 
+juce::Range<int> DunmoCurveEditor::verticesReaching (juce::Rectangle<int> area) const
+{
+    // Wide enough for the stroke's width and joins beyond the area's edges.
+    constexpr float margin = 6.0f;
+    const juce::Range<int> all (0, curveVertices - 1);
+    const auto plotW = plotArea().getWidth();
+
+    if (! (plotW > 0.0f))
+        return all;
+
+    const auto last = (float) (curveVertices - 1);
+    const auto first = (int) std::floor (((float) area.getX() - margin - plotLeft) / plotW * last);
+    const auto end = (int) std::ceil (((float) area.getRight() + margin - plotLeft) / plotW * last);
+    return all.getIntersectionWith ({ juce::jmin (first, all.getEnd()), juce::jmax (end, 0) });
+}
+
+void DunmoCurveEditor::paintParentInCorners (juce::Graphics& g)
+{
+    // Marked opaque by its owner, the panel is painted without anything behind it, which spares the
+    // owner redrawing its backdrop under every playhead move. The four corners outside the rounded
+    // panel still show the owner's painting, so only they are taken from it.
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    const auto bounds = getLocalBounds();
+    g.excludeClipRegion (bounds.reduced (panelCornerSize, 0));
+    g.excludeClipRegion (bounds.reduced (0, panelCornerSize));
+    g.setOrigin (-getPosition());
+    parent->paint (g);
+}
+
 void DunmoCurveEditor::paint (juce::Graphics& g)
 {
     const auto area = plotArea();
     const auto plotW = area.getWidth();
     const auto plotH = area.getHeight();
     const auto accent = Palette::accentBright;
+
+    if (isOpaque())
+        paintParentInCorners (g);
 
     g.setColour (Palette::well);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
@@ -415,11 +454,15 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
         }
     }
 
-    const auto path = curvePath (false);
+    // Only the part of the curve that reaches the area being painted is built: the playhead repaints
+    // a narrow strip on every tick, and building and stroking the whole curve for it was most of
+    // what the refresh cost. The dashed curve stays whole, so its dashes keep their places.
+    const auto vertices = verticesReaching (g.getClipBounds());
+    const auto path = curvePath (false, vertices);
 
     auto fill = path;
-    fill.lineTo (plotLeft + plotW, plotTop + plotH);
-    fill.lineTo (plotLeft, plotTop + plotH);
+    fill.lineTo (plotLeft + plotW * (float) vertices.getEnd() / (float) (curveVertices - 1), plotTop + plotH);
+    fill.lineTo (plotLeft + plotW * (float) vertices.getStart() / (float) (curveVertices - 1), plotTop + plotH);
     fill.closeSubPath();
     g.setColour (accent.withAlpha ((juce::uint8) 0x24));
     g.fillPath (fill);
@@ -429,7 +472,7 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
         const float dashes[] = { 5.0f, 4.0f };
         juce::Path dashed;
         juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createDashedStroke (dashed, curvePath (true), dashes, 2);
+            .createDashedStroke (dashed, curvePath (true, { 0, curveVertices - 1 }), dashes, 2);
         g.setColour (Palette::text.withAlpha ((juce::uint8) 0x8c));
         g.fillPath (dashed);
     }

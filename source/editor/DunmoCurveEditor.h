@@ -48,16 +48,20 @@ public:
 private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void notifyValueChanged();
+    void paintParentInCorners (juce::Graphics& g);
 
     juce::Rectangle<float> plotArea() const;
-    juce::Rectangle<int> playheadStrip() const;
+    void repaintPlayhead();
     juce::Point<float> toScreen (float phase, float value) const;
     float phaseAtX (float x) const;
     float valueAtY (float y) const;
     bool hasBendHandle (size_t segment) const;
     juce::Point<float> bendHandleCentre (size_t segment) const;
-    // The curve itself, or the curve as the engine applies it at the current depth.
-    juce::Path curvePath (bool applied) const;
+    // The curve itself, or the curve as the engine applies it at the current depth, through a range
+    // of the vertices that sample it.
+    juce::Path curvePath (bool applied, juce::Range<int> vertices) const;
+    // The vertices whose segments can touch an area of the component.
+    juce::Range<int> verticesReaching (juce::Rectangle<int> area) const;
 
     void dragPointTo (size_t index, const juce::MouseEvent& e);
     void dragBendTo (size_t segment, const juce::MouseEvent& e);

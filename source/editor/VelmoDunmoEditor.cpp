@@ -82,6 +82,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     curveEditor.setCurve (processorRef.getCurve());
     curveEditor.onCurveChanged = [this] (const DunmoCurve& edited)
     { curveEdited (edited); };
+    // Repainted under the playhead on every tick: opaque, so the backdrop behind it is left alone.
+    curveEditor.setOpaque (true);
     addAndMakeVisible (curveEditor);
 
     presetBox.addItem ("Custom", customItemId);
