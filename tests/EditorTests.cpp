@@ -545,6 +545,28 @@ TEST_F (EditorTest, ScrewsAreClearOfPanelsAndFooterText)
     }
 }
 
+TEST_F (EditorTest, OpaquePanelsTakeTheirCornersFromTheBackdrop)
+{
+    // The curve editor and the VU meter repaint tick after tick and are opaque, so nothing behind
+    // them is redrawn; the corners outside their rounded faces must still show the window's backdrop.
+    openEditor();
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto backdrop = access->directBackdrop();
+
+    for (const auto* name : {"curveEditor", "vuArc"})
+    {
+        const auto b = access->bounds (name);
+        for (const auto p : {b.getTopLeft(), b.getTopRight() - juce::Point<int> (1, 0), b.getBottomLeft() - juce::Point<int> (0, 1), b.getBottomRight() - juce::Point<int> (1, 1)})
+        {
+            const auto shown = image.getPixelAt (p.x, p.y), expected = backdrop.getPixelAt (p.x, p.y);
+            EXPECT_LE (std::abs (shown.getRed() - expected.getRed()) + std::abs (shown.getGreen() - expected.getGreen()) + std::abs (shown.getBlue() - expected.getBlue()), 3)
+                << name << " at " << p.toString() << ": " << shown.toDisplayString (true) << " vs " << expected.toDisplayString (true);
+        }
+    }
+    EXPECT_TRUE (access->curveEditor().isOpaque());
+    EXPECT_TRUE (access->vuArc().isOpaque());
+}
+
 TEST_F (EditorTest, CornerResizerIsDrawnInThePalette)
 {
     openEditor();

@@ -11,11 +11,13 @@ namespace
 constexpr float hotZoneStart = 0.6283185f;
 constexpr float arcStroke = 5.0f;
 constexpr float needleReach = 0.92f;
+constexpr int faceCornerSize = 6;
 } // namespace
 
 VelmoVuArc::VelmoVuArc()
 {
     setInterceptsMouseClicks (false, false);
+    setOpaque (true);
 }
 
 VelmoVuArc::~VelmoVuArc() = default;
@@ -59,6 +61,17 @@ void VelmoVuArc::paint (juce::Graphics& g)
     const auto x = 0.0f, y = 0.0f;
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto halfPi = juce::MathConstants<float>::halfPi;
+
+    // Opaque, so the window's backdrop is not redrawn behind every needle move; the four corners
+    // outside the rounded face are the only pixels taken from the parent's painting.
+    if (auto* parent = getParentComponent())
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (getLocalBounds().reduced (faceCornerSize, 0));
+        g.excludeClipRegion (getLocalBounds().reduced (0, faceCornerSize));
+        g.setOrigin (-getPosition());
+        parent->paint (g);
+    }
 
     g.setColour (juce::Colour (0xff030304));
     g.fillRoundedRectangle (x, y, w, h, 6.0f);
