@@ -58,23 +58,32 @@ void DunmoCurveEditor::setPlayhead (float phase, float gain)
 {
     if (std::abs (phase - playheadPhase) > 0.0005f || std::abs (gain - playheadGain) > 0.0005f)
     {
-        // The playhead moves on every refresh while the transport runs: redrawing only the pixels
-        // it leaves and enters keeps that refresh cheap.
-        repaintPlayhead();
+        // The playhead moves on every refresh while the transport runs: only the strips it leaves
+        // and enters are redrawn, as one area when they lie close together, which is cheaper to
+        // clip to than two.
+        const auto left = playheadStrip();
         playheadPhase = phase;
         playheadGain = gain;
-        repaintPlayhead();
+        const auto entered = playheadStrip();
+
+        if (left.getUnion (entered).getWidth() <= left.getWidth() + entered.getWidth() + 64)
+        {
+            repaint (left.getUnion (entered));
+        }
+        else
+        {
+            repaint (left);
+            repaint (entered);
+        }
     }
 }
 
-void DunmoCurveEditor::repaintPlayhead()
+juce::Rectangle<int> DunmoCurveEditor::playheadStrip() const
 {
-    // The line is one pixel column; the 10 px dot with its anti-aliased rim fits a 14 px box.
-    const auto area = plotArea();
-    const auto x = plotLeft + area.getWidth() * playheadPhase;
-    const auto y = plotTop + area.getHeight() * (1.0f - playheadGain);
-    repaint ((int) x, 0, 1, getHeight());
-    repaint (juce::Rectangle<float> (x - 7.0f, y - 7.0f, 14.0f, 14.0f).getSmallestIntegerContainer());
+    // Wide enough for the 10 px dot and its anti-aliased rim around the line.
+    const auto x = plotLeft + plotArea().getWidth() * playheadPhase;
+    const auto left = (int) std::floor (x - 7.0f);
+    return { left, 0, (int) std::ceil (x + 7.0f) - left, getHeight() };
 }
 
 void DunmoCurveEditor::setDepth (float newDepth)
@@ -431,8 +440,14 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
     if (isOpaque())
         paintParentInCorners (g);
 
+    // Between its rounded ends the panel is a plain rectangle over the whole height, which is where
+    // the playhead's repaints fall: filled as one there, the rounded outline need not be traced.
+    const auto clip = g.getClipBounds();
     g.setColour (Palette::well);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    if (clip.getX() >= panelCornerSize && clip.getRight() <= getWidth() - panelCornerSize)
+        g.fillRect (clip.getIntersection (getLocalBounds()));
+    else
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), (float) panelCornerSize);
 
     if (plotH > 0.0f)
     {

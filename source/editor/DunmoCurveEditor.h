@@ -51,7 +51,7 @@ private:
     void paintParentInCorners (juce::Graphics& g);
 
     juce::Rectangle<float> plotArea() const;
-    void repaintPlayhead();
+    juce::Rectangle<int> playheadStrip() const;
     juce::Point<float> toScreen (float phase, float value) const;
     float phaseAtX (float x) const;
     float valueAtY (float y) const;
