@@ -58,9 +58,7 @@ juce::Rectangle<float> VelmoVuArc::captionArea (float width, float height)
 
 void VelmoVuArc::paint (juce::Graphics& g)
 {
-    const auto x = 0.0f, y = 0.0f;
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto halfPi = juce::MathConstants<float>::halfPi;
 
     // Opaque, so the window's backdrop is not redrawn behind every needle move; the four corners
     // outside the rounded face are the only pixels taken from the parent's painting.
@@ -72,6 +70,36 @@ void VelmoVuArc::paint (juce::Graphics& g)
         g.setOrigin (-getPosition());
         parent->paint (g);
     }
+
+    // Everything but the needle stays the same from one level to the next: drawn once per size.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto faceWidth = juce::jmax (1, juce::roundToInt (w * scale));
+    const auto faceHeight = juce::jmax (1, juce::roundToInt (h * scale));
+
+    if (face.getWidth() != faceWidth || face.getHeight() != faceHeight || faceScale != scale || faceAccent != Palette::accentBright)
+    {
+        face = juce::Image (juce::Image::ARGB, faceWidth, faceHeight, true);
+        faceScale = scale;
+        faceAccent = Palette::accentBright;
+        juce::Graphics faceGraphics (face);
+        faceGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintFace (faceGraphics, w, h);
+    }
+
+    g.drawImageTransformed (face, juce::AffineTransform::scale (1.0f / scale));
+
+    const auto pivot = geometry (w, h);
+    const auto radius = pivot.radius, cx = pivot.centreX, cy = pivot.centreY;
+    const auto theta = needleAngle (levelDb);
+    g.setColour (Palette::text);
+    g.drawLine (cx, cy, cx + std::sin (theta) * needleReach * radius, cy - std::cos (theta) * needleReach * radius, 2.0f);
+    g.fillEllipse (cx - 2.0f, cy - 2.0f, 4.0f, 4.0f);
+}
+
+void VelmoVuArc::paintFace (juce::Graphics& g, float w, float h)
+{
+    const auto x = 0.0f, y = 0.0f;
+    const auto halfPi = juce::MathConstants<float>::halfPi;
 
     g.setColour (juce::Colour (0xff030304));
     g.fillRoundedRectangle (x, y, w, h, 6.0f);
@@ -93,11 +121,6 @@ void VelmoVuArc::paint (juce::Graphics& g)
     strokeArc (-halfPi, halfPi, juce::Colour (0xff232635));
     strokeArc (-halfPi, hotZoneStart, Palette::accentBright);
     strokeArc (hotZoneStart, halfPi, Palette::hot);
-
-    const auto theta = needleAngle (levelDb);
-    g.setColour (Palette::text);
-    g.drawLine (cx, cy, cx + std::sin (theta) * needleReach * radius, cy - std::cos (theta) * needleReach * radius, 2.0f);
-    g.fillEllipse (cx - 2.0f, cy - 2.0f, 4.0f, 4.0f);
 
     // In the corner beside the arc rather than over the hub, where the needle would cross it.
     g.setColour (Palette::muted);

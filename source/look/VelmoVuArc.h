@@ -32,5 +32,12 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    // The background, frame, scale arcs and caption: all of it but the needle.
+    static void paintFace (juce::Graphics&, float width, float height);
+
+    juce::Image face;
+    float faceScale = 1.0f;
+    juce::Colour faceAccent;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoVuArc)
 };
