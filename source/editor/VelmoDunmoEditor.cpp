@@ -139,6 +139,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     setupCaption (outputCaption, "[ OUTPUT ]", juce::Justification::centred, Palette::text);
     addAndMakeVisible (ladderMeter);
     addAndMakeVisible (vuArc);
+    // Its lamp pulses on every tick: opaque, it draws the backdrop behind itself within the lamp alone.
+    bypassToggle.setOpaque (true);
     addAndMakeVisible (bypassToggle);
 
     if (processorRef.parameters.getParameter (ParamIDs::outputTrim) != nullptr)
@@ -388,7 +390,13 @@ void VelmoDunmoEditor::paint (juce::Graphics& g)
         paintBackdrop (cacheGraphics, getWidth(), getHeight(), {headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea}, dogImage, wordmarkImage, &lookAndFeel);
     }
 
-    g.drawImageTransformed (backdropCache, juce::AffineTransform::scale (1.0f / scale));
+    // Only the part under the clip is handed over: the framework sizes its work for an image by the
+    // image's area on the target, and most repaints (a pulse of the lamp, a meter) are small.
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    const auto source = (clip.toFloat() * scale).getSmallestIntegerContainer().getIntersection (backdropCache.getBounds());
+    if (!source.isEmpty())
+        g.drawImageTransformed (backdropCache.getClippedImage (source),
+                                juce::AffineTransform::translation ((float) source.getX(), (float) source.getY()).scaled (1.0f / scale));
 }
 
 void VelmoDunmoEditor::resized()

@@ -120,6 +120,18 @@ void VelmoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     const auto s = juce::jmin (w, h);
     const auto bypassed = toggle.getToggleState();
 
+    // A toggle its owner marks opaque is painted with nothing behind it, so that the lamp's pulse
+    // does not redraw the window under it: it takes what lies behind from its parent's painting.
+    if (toggle.isOpaque())
+    {
+        if (auto* parent = toggle.getParentComponent())
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (-toggle.getPosition());
+            parent->paint (g);
+        }
+    }
+
     // The REC lamp breathes with the clock; it moves only as often as the owner repaints it.
     g.setColour (bypassed ? Palette::muted : Palette::hot.withAlpha (recLampAlpha (juce::Time::getMillisecondCounterHiRes())));
     g.fillEllipse (toggleLampArea (area));
