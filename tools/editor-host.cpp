@@ -2,7 +2,8 @@
 // runs in real time with the transport playing; optionally screenshots the screen and reports the
 // process CPU time. Used to look at the window and to measure what its refresh costs.
 //
-//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--size WxH] [--screenshot out.png]
+//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--size WxH] [--set Name=Text ...]
+//                   [--screenshot out.png]
 //
 // CPU is user + system time of this process (getrusage), not wall clock: the machine is shared.
 
@@ -125,7 +126,7 @@ int run (const juce::StringArray& args)
 {
     if (args.isEmpty())
     {
-        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--size WxH] [--screenshot out.png]\n";
+        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--size WxH] [--set Name=Text ...] [--screenshot out.png]\n";
         return 2;
     }
 
@@ -160,6 +161,10 @@ int run (const juce::StringArray& args)
     plugin->prepareToPlay (PlayingTransport::sampleRate, 512);
     setParameterText (*plugin, "Trigger", "Sync");
     setParameterText (*plugin, "Rate", "1/4");
+    // Any parameter by its name and text, after those two: "--set Trigger=Audio".
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--set")
+            setParameterText (*plugin, args[i + 1].upToFirstOccurrenceOf ("=", false, false), args[i + 1].fromFirstOccurrenceOf ("=", false, false));
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     if (showEditor)
