@@ -59,10 +59,10 @@ TEST (TitleBlockLayout, BoxesAdvanceLeftToRightAndSkipMissingImages)
 
 TEST (FooterLayout, TextBoxSitsInTheBottomStrip)
 {
-    EXPECT_EQ (footerTextBox (1100, 640), juce::Rectangle<int> (16, 621, 1068, 16));
-    EXPECT_EQ (footerTextBox (1100, 20), juce::Rectangle<int> (16, 3, 1068, 14));
-    EXPECT_EQ (footerTextBox (1100, 4), juce::Rectangle<int> (16, 3, 1068, 0));
-    EXPECT_EQ (footerTextBox (20, 640), juce::Rectangle<int> (16, 621, 0, 16));
+    EXPECT_EQ (footerTextBox (1100, 640), juce::Rectangle<int> (30, 621, 1040, 16));
+    EXPECT_EQ (footerTextBox (1100, 20), juce::Rectangle<int> (30, 3, 1040, 14));
+    EXPECT_EQ (footerTextBox (1100, 4), juce::Rectangle<int> (30, 3, 1040, 0));
+    EXPECT_EQ (footerTextBox (50, 640), juce::Rectangle<int> (30, 621, 0, 16));
 
     EXPECT_EQ (footerProductText(), juce::String (juce::CharPointer_UTF8 ("KORRAND \xc2\xb7 DUNMO v0.0.1")));
     EXPECT_TRUE (footerWebAddress().isNotEmpty());
@@ -116,7 +116,7 @@ TEST_F (BackdropTest, FullBackdropAtDefaultSize)
     EXPECT_THAT (image.getPixelAt (1096, 14), IsColour (juce::Colour (0xff1c1f2b), 2));
 
     // Screws: a light metal centre and a dark slot cross, at every corner.
-    for (const auto corner : {juce::Point<int> (12, 12), {1075, 12}, {12, 615}, {1075, 615}})
+    for (const auto corner : {juce::Point<int> (10, 10), {1077, 10}, {10, 617}, {1077, 617}})
     {
         const auto highlight = image.getPixelAt (corner.x + 4, corner.y + 3);
         EXPECT_GT (highlight.getBrightness(), 0.35f) << corner.toString();
@@ -135,10 +135,22 @@ TEST_F (BackdropTest, FullBackdropAtDefaultSize)
     EXPECT_FALSE (tinted (defaultLayout.modePanel));
     EXPECT_TRUE (tinted (defaultLayout.outputPanel));
 
-    // Footer: text at both ends of its box, the middle left free for the language switch.
+    // Footer: texts at both ends of their box, the middle left free for the language switch. The box
+    // keeps clear of the screws, so only the texts can put ink in it.
     const auto footer = footerTextBox (1100, 640);
+    for (const auto& head : screwHeads ({0.0f, 0.0f, 1100.0f, 640.0f}, backdropScrewInset))
+        EXPECT_FALSE (head.getSmallestIntegerContainer().intersects (footer)) << head.toString();
+
     const auto chassis = image.getPixelAt (550, 628);
-    EXPECT_TRUE (isGreyBlue (strongestPixel (image, footer.withWidth (120), chassis)));
-    EXPECT_TRUE (isGreyBlue (strongestPixel (image, footer.withTrimmedLeft (footer.getWidth() - 80), chassis)));
-    EXPECT_LT (distance (strongestPixel (image, footer.withSizeKeepingCentre (80, footer.getHeight()), chassis), chassis), 8);
+    const auto ink = [&] (juce::Rectangle<int> area)
+    {
+        int pixels = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                pixels += distance (image.getPixelAt (x, y), chassis) > 48 && isGreyBlue (image.getPixelAt (x, y)) ? 1 : 0;
+        return pixels;
+    };
+    EXPECT_GT (ink (footer.withWidth (120)), 20);
+    EXPECT_GT (ink (footer.withTrimmedLeft (footer.getWidth() - 80)), 20);
+    EXPECT_EQ (ink (footer.withSizeKeepingCentre (80, footer.getHeight())), 0);
 }

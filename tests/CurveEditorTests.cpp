@@ -659,6 +659,36 @@ TEST_F (CurveEditorTest, AppliedCurveOverlayFollowsDepth)
     EXPECT_LE (widestGap, 5);
 }
 
+TEST_F (CurveEditorTest, BendHandleIsAFindableDiamondThatLightsUnderTheMouse)
+{
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue())});
+    };
+
+    editor.setCurve (DunmoCurve (classic));
+    const auto c = screen (0.275f, editor.getCurve().evaluate (0.275f)).roundToInt();
+    ASSERT_EQ (editor.bendHandleAt (c.toFloat()), 0);
+
+    // Filled 4 px out straight above, below and to the sides, beyond the 3 px half-side of the small
+    // square it used to be; nothing of it at the corners of its bounding square.
+    const auto tips = {juce::Point<int> (0, -4), {4, 0}, {0, 4}, {-4, 0}};
+    const auto corners = {juce::Point<int> (5, -5), {5, 5}, {-5, 5}, {-5, -5}};
+
+    auto image = render (editor);
+    for (const auto offset : tips)
+        EXPECT_LE (distance (image.getPixelAt (c.x + offset.x, c.y + offset.y), Palette::muted), 24) << offset.toString();
+    for (const auto offset : corners)
+        EXPECT_GT (distance (image.getPixelAt (c.x + offset.x, c.y + offset.y), Palette::muted), 40) << offset.toString();
+
+    // Under the mouse it grows and turns the highlight colour; its hit area stays 10 px.
+    move (c.toFloat() + juce::Point<float> (0.0f, 9.5f));
+    image = render (editor);
+    for (const auto offset : {juce::Point<int> (0, -6), {6, 0}, {0, 6}, {-6, 0}})
+        EXPECT_LE (distance (image.getPixelAt (c.x + offset.x, c.y + offset.y), Palette::text), 24) << offset.toString();
+    EXPECT_EQ (editor.bendHandleAt (c.toFloat() + juce::Point<float> (0.0f, 10.0f)), -1);
+}
+
 // Writes a picture of the component for the documentation when DUNMO_CURVE_EDITOR_SNAPSHOT names a file.
 TEST_F (CurveEditorTest, Snapshot)
 {

@@ -121,6 +121,22 @@ public:
     {
         return editor.bypassToggle;
     }
+    juce::Slider& outputTrim()
+    {
+        return editor.outputTrimSlider;
+    }
+    VelmoLadderMeter& ladderMeter()
+    {
+        return editor.ladderMeter;
+    }
+    VelmoVuArc& vuArc()
+    {
+        return editor.vuArc;
+    }
+    std::vector<juce::Component*> focusOrder()
+    {
+        return editor.focusOrder();
+    }
     VelmoLangSwitch& languageSwitch()
     {
         return editor.tooltips.languageSwitch;
@@ -219,6 +235,41 @@ public:
 
 namespace editortest
 {
+// Counts a component's repaint requests and keeps their areas: repaint() invalidates the component's
+// cached image, when it has one, before anything else.
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back ({});
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    // Installs a counter on the component, which owns it from then on.
+    static RepaintCounter& on (juce::Component& component)
+    {
+        auto* counter = new RepaintCounter;
+        component.setCachedComponentImage (counter);
+        return *counter;
+    }
+
+    int count() const
+    {
+        return (int) areas.size();
+    }
+
+    // Empty rectangles stand for the whole component.
+    std::vector<juce::Rectangle<int>> areas;
+};
+
 // Points the user's application-data folder at a fresh temporary home for the whole test program,
 // before anything reads it, so no test ever touches the real user's settings. JUCE 7 on Linux finds
 // that folder through HOME (~/.config); later versions read XDG_CONFIG_HOME, set as well.

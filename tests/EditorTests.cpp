@@ -2,10 +2,16 @@
 
 #include "core/ParamIDs.h"
 #include "curve/FactoryCurves.h"
+#include "look/Palette.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 
 using editortest::EditorTest;
+using editortest::RepaintCounter;
 
 namespace
 {
@@ -70,7 +76,7 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "midiNote caption", {710, 352, 116, 16}},
         {1100, 640, "threshold", {858, 368, 60, 78}},
         {1100, 640, "threshold caption", {830, 352, 116, 16}},
-        {1100, 640, "modeHintLabel", {598, 452, 348, 26}},
+        {1100, 640, "modeHintLabel", {598, 449, 348, 32}},
         {1100, 640, "bandCaption", {596, 486, 352, 16}},
         {1100, 640, "FULL", {596, 502, 104, 30}},
         {1100, 640, "LOW", {596, 536, 104, 30}},
@@ -97,10 +103,6 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1800, 1100, "outputTrimSlider", {1692, 90, 76, 954}},
         {1800, 1100, "modePanel", {1286, 324, 372, 750}},
         {1800, 1100, "language", {870, 1080, 60, 17}},
-
-        // Narrower than 1076 the rate box gives way, down to nothing at the minimum width.
-        {1000, 640, "rateBox", {434, 90, 34, 30}},
-        {960, 600, "rateBox", {428, 90, 0, 30}},
 
         // At the minimum height the band row is squeezed and the crossover knob hits its minimum.
         {960, 600, "FULL", {456, 502, 104, 18}},
@@ -411,4 +413,432 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
     EXPECT_NEAR (access->curveEditor().getDepth(), 0.4f, 1.0e-4f);
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadPhase(), 0.3f);
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadGain(), 0.6f);
+}
+
+//==============================================================================
+namespace
+{
+const juce::Point<int> allowedSizes[] = {{960, 600}, {1000, 640}, {1075, 640}, {1100, 640}, {1800, 1100}};
+
+// The label that shows a combo box's text, and the width its text gets once the border is taken off.
+juce::Label* comboBoxLabel (juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (EditorTest, CurveRowKeepsEveryControlUsableAtEveryAllowedSize)
+{
+    openEditor();
+    auto& lookAndFeel = editor->getLookAndFeel();
+
+    for (const auto& size : allowedSizes)
+    {
+        editor->setSize (size.x, size.y);
+        SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
+
+        // Left to right without overlaps, inside the curve panel.
+        const char* const row[] = {"curveLabel", "prevButton", "presetBox", "nextButton", "rateLabel", "rateBox"};
+        auto right = access->bounds ("curvePanel").getX();
+        for (const auto* name : row)
+        {
+            const auto b = access->bounds (name);
+            EXPECT_GE (b.getX(), right) << name;
+            EXPECT_GT (b.getWidth(), 0) << name;
+            right = b.getRight();
+        }
+        EXPECT_LE (right, access->bounds ("curvePanel").getRight() - 10);
+
+        // The rate box shows its widest choice unsqueezed beside its arrow; the preset box still
+        // shows a whole factory name.
+        for (auto* box : {&access->rateBox(), &access->presetBox()})
+        {
+            auto* label = comboBoxLabel (*box);
+            ASSERT_NE (label, nullptr);
+            const auto textWidth = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
+            const auto font = lookAndFeel.getLabelFont (*label);
+            const auto items = box == &access->rateBox() ? box->getNumItems() : 2;
+            for (int i = 0; i < items; ++i)
+                EXPECT_LE (font.getStringWidthFloat (box->getItemText (i)), (float) textWidth) << box->getItemText (i);
+        }
+    }
+}
+
+TEST_F (EditorTest, ModeHintWrapsInsteadOfBeingSqueezed)
+{
+    openEditor();
+    auto& label = access->modeHint();
+    const auto font = editor->getLookAndFeel().getLabelFont (label);
+
+    for (const auto& size : allowedSizes)
+        for (int trigger = 0; trigger < 3; ++trigger)
+        {
+            editor->setSize (size.x, size.y);
+            setParameter (ParamIDs::trigger, (float) trigger);
+            editor->timerCallback();
+            SCOPED_TRACE (label.getText() + " at " + juce::String (size.x) + " x " + juce::String (size.y));
+
+            // Laid out the way the label draws itself.
+            const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+            const auto lines = juce::jmax (1, (int) (area.getHeight() / font.getHeight()));
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (font, label.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+
+            // Every character is drawn (nothing cut off into an ellipsis), inside the label ...
+            juce::String drawn;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+            EXPECT_EQ (drawn.removeCharacters (" "), label.getText().removeCharacters (" "));
+            EXPECT_TRUE (area.expanded (0.5f).contains (glyphs.getBoundingBox (0, -1, true)));
+
+            // ... and each line is as wide as the font makes it: no horizontal squeeze.
+            std::map<int, juce::String> lineText;
+            std::map<int, juce::Range<float>> lineExtent;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            {
+                const auto& glyph = glyphs.getGlyph (i);
+                const auto baseline = juce::roundToInt (glyph.getBaselineY());
+                lineText[baseline] << juce::String::charToString (glyph.getCharacter());
+                const juce::Range<float> extent (glyph.getLeft(), glyph.getRight());
+                if (const auto found = lineExtent.find (baseline); found != lineExtent.end())
+                    found->second = found->second.getUnionWith (extent);
+                else
+                    lineExtent.emplace (baseline, extent);
+            }
+            for (const auto& [baseline, text] : lineText)
+                EXPECT_NEAR (lineExtent[baseline].getLength(), font.getStringWidthFloat (text), 1.0f) << text;
+        }
+}
+
+TEST_F (EditorTest, ScrewsAreClearOfPanelsAndFooterText)
+{
+    openEditor();
+
+    // Distance from a point to a rectangle with rounded corners of the given radius (negative inside).
+    const auto distanceToRounded = [] (juce::Point<float> p, juce::Rectangle<float> r, float corner)
+    {
+        const auto core = r.reduced (corner);
+        const auto dx = juce::jmax (core.getX() - p.x, 0.0f, p.x - core.getRight());
+        const auto dy = juce::jmax (core.getY() - p.y, 0.0f, p.y - core.getBottom());
+        return std::hypot (dx, dy) - corner;
+    };
+
+    for (const auto& size : allowedSizes)
+    {
+        editor->setSize (size.x, size.y);
+        const auto window = editor->getLocalBounds().toFloat();
+        for (const auto& head : screwHeads (window, backdropScrewInset))
+        {
+            const auto where = head.toString() + " at " + juce::String (size.x) + " x " + juce::String (size.y);
+            const auto radius = head.getWidth() * 0.5f + 1.0f; // the rim's stroke and a pixel of air
+
+            for (const auto* panel : {"headerPanel", "curvePanel", "knobPanel", "modePanel", "outputPanel"})
+                EXPECT_GT (distanceToRounded (head.getCentre(), access->bounds (panel).toFloat(), 8.0f), radius) << panel << ", screw " << where;
+
+            EXPECT_GT (distanceToRounded (head.getCentre(), footerTextBox (size.x, size.y).toFloat(), 0.0f), radius) << "footer, screw " << where;
+            EXPECT_TRUE (window.reduced (8.0f, 0.0f).contains (head)) << "clear of the rails, screw " << where;
+        }
+    }
+}
+
+TEST_F (EditorTest, OpaquePanelsTakeTheirCornersFromTheBackdrop)
+{
+    // The curve editor and the VU meter repaint tick after tick and are opaque, so nothing behind
+    // them is redrawn; the corners outside their rounded faces must still show the window's backdrop.
+    openEditor();
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto backdrop = access->directBackdrop();
+
+    for (const auto* name : {"curveEditor", "vuArc"})
+    {
+        const auto b = access->bounds (name);
+        for (const auto p : {b.getTopLeft(), b.getTopRight() - juce::Point<int> (1, 0), b.getBottomLeft() - juce::Point<int> (0, 1), b.getBottomRight() - juce::Point<int> (1, 1)})
+        {
+            const auto shown = image.getPixelAt (p.x, p.y), expected = backdrop.getPixelAt (p.x, p.y);
+            EXPECT_LE (std::abs (shown.getRed() - expected.getRed()) + std::abs (shown.getGreen() - expected.getGreen()) + std::abs (shown.getBlue() - expected.getBlue()), 3)
+                << name << " at " << p.toString() << ": " << shown.toDisplayString (true) << " vs " << expected.toDisplayString (true);
+        }
+    }
+    EXPECT_TRUE (access->curveEditor().isOpaque());
+    EXPECT_TRUE (access->vuArc().isOpaque());
+}
+
+TEST_F (EditorTest, CornerResizerIsDrawnInThePalette)
+{
+    openEditor();
+    // The framework places and shows its resizer on the next resize.
+    editor->setSize (1100, 641);
+    editor->setSize (1100, 640);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // Nothing light grey in the corner, and the grip is there in the palette's bluish grey.
+    const auto corner = editor->getLocalBounds().removeFromBottom (18).removeFromRight (18);
+    int grip = 0;
+    for (int y = corner.getY(); y < corner.getBottom(); ++y)
+        for (int x = corner.getX(); x < corner.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            EXPECT_FALSE (c.getRed() > 0xa0 && c.getGreen() > 0xa0 && c.getBlue() > 0xa0) << x << ", " << y << ": " << c.toDisplayString (true);
+            grip += c.getBlue() > 0x60 && c.getBlue() > c.getRed() + 12 ? 1 : 0;
+        }
+    EXPECT_GT (grip, 6);
+}
+
+//==============================================================================
+TEST_F (EditorTest, EveryControlSetsItsOwnParameterAndFollowsTheHost)
+{
+    openEditor();
+    auto& a = *access;
+
+    const auto slider = [] (juce::Slider& s)
+    {
+        return std::pair<std::function<void (float)>, std::function<bool (float)>>{
+            [&s] (float v)
+            { s.setValue (v, juce::sendNotificationSync); },
+            [&s] (float v)
+            { return std::abs (s.getValue() - v) < 1.0e-3; }};
+    };
+    const auto pill = [this] (VelmoPillButton& b, float index)
+    {
+        return std::pair<std::function<void (float)>, std::function<bool (float)>>{
+            [&b] (float)
+            { b.onClick(); },
+            [this, &b, index] (float v)
+            {
+                editor->timerCallback();
+                return b.getToggleState() == (v == index);
+            }};
+    };
+
+    struct Row
+    {
+        const char* control;
+        juce::String parameterId;
+        float userValue;     // what the user's move sets
+        float hostValues[2]; // then the host sets these in turn
+        std::pair<std::function<void (float)>, std::function<bool (float)>> moveAndShows;
+    };
+
+    const Row rows[] = {
+        {"depth", ParamIDs::depth, 37.0f, {64.0f, 12.5f}, slider (a.depth().slider)},
+        {"mix", ParamIDs::mix, 41.0f, {77.0f, 3.0f}, slider (a.mix().slider)},
+        {"smooth", ParamIDs::smooth, 23.0f, {7.5f, 44.0f}, slider (a.smooth().slider)},
+        {"nudge", ParamIDs::nudge, -17.0f, {21.0f, -33.0f}, slider (a.nudge().slider)},
+        {"spread", ParamIDs::spread, 29.0f, {-41.0f, 13.0f}, slider (a.spread().slider)},
+        {"bpm", ParamIDs::bpm, 97.0f, {143.0f, 171.0f}, slider (a.bpm().slider)},
+        {"midiNote", ParamIDs::midiNote, 48.0f, {60.0f, -1.0f}, slider (a.midiNote().slider)},
+        {"threshold", ParamIDs::threshold, -27.0f, {-12.0f, -41.0f}, slider (a.threshold().slider)},
+        {"crossover", ParamIDs::crossover, 220.0f, {90.0f, 333.0f}, slider (a.crossover().slider)},
+        {"outputTrim", ParamIDs::outputTrim, -7.0f, {4.5f, -19.0f}, slider (a.outputTrim())},
+        {"bypass", ParamIDs::bypass, 1.0f, {0.0f, 1.0f}, {[&a] (float v)
+                                                          { a.bypassToggle().setToggleState (v > 0.5f, juce::sendNotificationSync); },
+                                                          [&a] (float v)
+                                                          { return a.bypassToggle().getToggleState() == (v > 0.5f); }}},
+        {"rateBox", ParamIDs::rate, 9.0f, {2.0f, 11.0f}, {[&a] (float v)
+                                                          { a.rateBox().setSelectedId ((int) v + 1, juce::sendNotificationSync); },
+                                                          [&a] (float v)
+                                                          { return a.rateBox().getSelectedId() == (int) v + 1; }}},
+        {"SYNC", ParamIDs::trigger, 0.0f, {0.0f, 1.0f}, pill (a.sync(), 0.0f)},
+        {"MIDI", ParamIDs::trigger, 1.0f, {1.0f, 2.0f}, pill (a.midi(), 1.0f)},
+        {"AUDIO", ParamIDs::trigger, 2.0f, {2.0f, 0.0f}, pill (a.audio(), 2.0f)},
+        {"FULL", ParamIDs::band, 0.0f, {0.0f, 2.0f}, pill (a.full(), 0.0f)},
+        {"LOW", ParamIDs::band, 1.0f, {1.0f, 0.0f}, pill (a.low(), 1.0f)},
+        {"HIGH", ParamIDs::band, 2.0f, {2.0f, 1.0f}, pill (a.high(), 2.0f)},
+    };
+
+    const auto rawValues = [this]
+    {
+        std::map<juce::String, float> values;
+        for (auto* p : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values[withId->getParameterID()] = withId->convertFrom0to1 (withId->getValue());
+        return values;
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.control);
+        auto* parameter = processor.parameters.getParameter (row.parameterId);
+        ASSERT_NE (parameter, nullptr);
+
+        // Start away from the value the move sets, so that the move shows.
+        setParameter (row.parameterId, row.hostValues[1] != row.userValue ? row.hostValues[1] : row.hostValues[0]);
+        editor->timerCallback();
+        auto before = rawValues();
+        ASSERT_NE (before[row.parameterId], row.userValue);
+
+        row.moveAndShows.first (row.userValue);
+        auto after = rawValues();
+        EXPECT_NEAR (after[row.parameterId], row.userValue, 1.0e-3f);
+        before.erase (row.parameterId);
+        after.erase (row.parameterId);
+        EXPECT_EQ (after, before) << "the move changed another parameter";
+
+        for (const auto host : row.hostValues)
+        {
+            setParameter (row.parameterId, host);
+            EXPECT_TRUE (row.moveAndShows.second (host)) << "host set " << host;
+        }
+    }
+}
+
+TEST_F (EditorTest, MetersFollowTheOutputLevelOnTheTick)
+{
+    openEditor();
+    auto& ladder = access->ladderMeter();
+    auto& vu = access->vuArc();
+    auto& ladderRepaints = RepaintCounter::on (ladder);
+    auto& vuRepaints = RepaintCounter::on (vu);
+
+    for (const auto level : {-100.0f, -30.0f, -6.0f, 0.0f, 3.0f, -20.0f})
+    {
+        processor.outputLevelDb = level;
+        ladderRepaints.areas.clear();
+        vuRepaints.areas.clear();
+        const auto ladderBefore = VelmoLadderMeter::litSegments (ladder.levelDb);
+        const auto angleBefore = VelmoVuArc::needleAngle (vu.levelDb);
+
+        editor->timerCallback();
+
+        SCOPED_TRACE (level);
+        EXPECT_FLOAT_EQ (ladder.levelDb, level);
+        EXPECT_FLOAT_EQ (vu.levelDb, level);
+        EXPECT_EQ (ladderRepaints.count() > 0, VelmoLadderMeter::litSegments (level) != ladderBefore);
+        EXPECT_EQ (vuRepaints.count() > 0, VelmoVuArc::needleAngle (level) != angleBefore);
+    }
+
+    // A change no meter can show is not worth a repaint: a hundredth of a dB moves neither.
+    processor.outputLevelDb = -20.01f;
+    ladderRepaints.areas.clear();
+    vuRepaints.areas.clear();
+    editor->timerCallback();
+    EXPECT_EQ (ladderRepaints.count(), 0);
+    EXPECT_EQ (vuRepaints.count(), 0);
+    EXPECT_TRUE (ladder.isOpaque());
+}
+
+TEST_F (EditorTest, BypassLampPulsesOverTicksAndOnlyTheLampIsRedrawn)
+{
+    openEditor();
+    auto& toggle = access->bypassToggle();
+    auto& repaints = RepaintCounter::on (toggle);
+    const auto lamp = VelmoLookAndFeel::toggleLampArea (toggle.getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (1);
+
+    // Within one period of the pulse (about 2.1 s) the lamp must move, however slow the machine.
+    editor->timerCallback();
+    repaints.areas.clear();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (repaints.count() < 3 && juce::Time::getMillisecondCounterHiRes() - start < 2500.0)
+    {
+        juce::Thread::sleep (33);
+        editor->timerCallback();
+    }
+    ASSERT_GE (repaints.count(), 3) << "the lamp did not pulse";
+    for (const auto& area : repaints.areas)
+        EXPECT_TRUE (!area.isEmpty() && lamp.contains (area)) << area.toString();
+
+    // Bypassed, the lamp is steady grey: nothing to redraw tick after tick.
+    setParameter (ParamIDs::bypass, 1.0f);
+    editor->timerCallback();
+    repaints.areas.clear();
+    for (int i = 0; i < 5; ++i)
+    {
+        juce::Thread::sleep (33);
+        editor->timerCallback();
+    }
+    EXPECT_EQ (repaints.count(), 0);
+}
+
+//==============================================================================
+TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
+{
+    openEditor();
+    auto& a = *access;
+
+    const std::pair<juce::Component*, const char*> titled[] = {
+        {&a.depth().slider, "Depth"},
+        {&a.mix().slider, "Mix"},
+        {&a.smooth().slider, "Smooth"},
+        {&a.nudge().slider, "Nudge"},
+        {&a.spread().slider, "Stereo Spread"},
+        {&a.bpm().slider, "Tempo (no host)"},
+        {&a.midiNote().slider, "MIDI Note"},
+        {&a.threshold().slider, "Audio Threshold"},
+        {&a.crossover().slider, "Crossover"},
+        {&a.outputTrim(), "Output"},
+        {&a.bypassToggle(), "Bypass"},
+        {&a.rateBox(), "Rate"},
+        {&a.presetBox(), "Preset"},
+        {&a.prevButton(), "Previous preset"},
+        {&a.nextButton(), "Next preset"},
+        {&a.curveEditor(), "Pump curve"},
+        {&a.languageSwitch(), "Tooltip language"},
+        {&a.sync(), "Trigger Sync"},
+        {&a.midi(), "Trigger MIDI"},
+        {&a.audio(), "Trigger Audio"},
+        {&a.full(), "Band Full"},
+        {&a.low(), "Band Low"},
+        {&a.high(), "Band High"},
+    };
+    for (const auto& [component, title] : titled)
+    {
+        EXPECT_EQ (component->getTitle(), title);
+        EXPECT_TRUE (component->isAccessible()) << title;
+    }
+
+    // Knob values read as the parameter's own text; the pills as checked radio buttons.
+    setParameter (ParamIDs::depth, 35.0f);
+    EXPECT_EQ (a.depth().slider.getTextFromValue (a.depth().slider.getValue()),
+               processor.parameters.getParameter (ParamIDs::depth)->getCurrentValueAsText());
+    editor->timerCallback();
+    for (auto* pill : {&a.sync(), &a.midi(), &a.audio(), &a.full(), &a.low(), &a.high()})
+    {
+        EXPECT_TRUE (pill->isToggleable()) << pill->getTitle();
+        EXPECT_GT (pill->getRadioGroupId(), 0) << pill->getTitle();
+    }
+    EXPECT_NE (a.sync().getRadioGroupId(), a.full().getRadioGroupId());
+    EXPECT_TRUE (a.sync().getToggleState());
+    EXPECT_TRUE (a.full().getToggleState());
+
+    EXPECT_EQ (a.curveEditor().accessibleValue(), "3 points: level 0 % at 0 %, level 100 % at 55 %, level 100 % at 100 %");
+    EXPECT_EQ (a.languageSwitch().accessibleValue(), "English");
+
+    // Tab visits the enabled controls in reading order: header, curve row, knobs, modes, output, footer.
+    setParameter (ParamIDs::trigger, 1.0f);
+    setParameter (ParamIDs::band, 2.0f);
+    editor->timerCallback();
+    // A knob's or the trim's editable value box follows its slider, so a value can also be typed.
+    std::vector<juce::Component*> expected;
+    for (auto* c : a.focusOrder())
+    {
+        if (c == &a.curveEditor())
+            continue;
+        expected.push_back (c);
+        if (auto* s = dynamic_cast<juce::Slider*> (c))
+            for (auto* child : s->getChildren())
+                if (dynamic_cast<juce::Label*> (child) != nullptr && child->getWantsKeyboardFocus())
+                    expected.push_back (child);
+    }
+    // The threshold knob is disabled outside Audio mode, and with it its value box.
+    const auto disabled = [] (juce::Component* c)
+    { return !c->isEnabled() || (c->getParentComponent() != nullptr && !c->getParentComponent()->isEnabled()); };
+    expected.erase (std::remove_if (expected.begin(), expected.end(), disabled), expected.end());
+    const auto* thresholdSlider = &a.threshold().slider;
+
+    EXPECT_TRUE (editor->isKeyboardFocusContainer());
+    EXPECT_EQ (editor->createKeyboardFocusTraverser()->getAllComponents (editor.get()), expected);
+
+    // Screen readers walk the same order, the curve editor included.
+    const auto all = editor->createFocusTraverser()->getAllComponents (editor.get());
+    std::vector<juce::Component*> controls;
+    for (auto* c : all)
+        if (c->getExplicitFocusOrder() > 0)
+            controls.push_back (c);
+    auto order = a.focusOrder();
+    order.erase (std::remove (order.begin(), order.end(), thresholdSlider), order.end());
+    EXPECT_EQ (controls, order);
 }

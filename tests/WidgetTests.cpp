@@ -250,3 +250,24 @@ TEST_F (VuArcTest, NeedleFollowsTheLevel)
         EXPECT_THAT (image.getPixelAt (64, 24), IsColour (Palette::hot, 30)) << c.level;
     }
 }
+
+TEST_F (VuArcTest, CaptionSitsBesideTheArcClearOfTheNeedle)
+{
+    // The header's box: whatever the level, the needle, its hub and the arc stay within the arc's
+    // radius plus half its stroke around the pivot; the caption keeps outside that.
+    const auto arc = VelmoVuArc::geometry (92.0f, 34.0f);
+    const auto caption = VelmoVuArc::captionArea (92.0f, 34.0f);
+    const auto reach = arc.radius + 2.5f;
+    const juce::Point<float> pivot (arc.centreX, arc.centreY);
+    const auto nearest = juce::Point<float> (juce::jlimit (caption.getX(), caption.getRight(), pivot.x),
+                                             juce::jlimit (caption.getY(), caption.getBottom(), pivot.y));
+    EXPECT_GT (nearest.getDistanceFrom (pivot), reach) << caption.toString();
+    EXPECT_GE (caption.getWidth(), 14.0f) << "room for the two letters";
+
+    // And the caption is drawn there.
+    VelmoVuArc vu;
+    vu.setBounds (0, 0, 92, 34);
+    const auto image = renderComponent (vu, *lookAndFeel);
+    EXPECT_TRUE (isGreyBlue (strongestPixel (image, caption.getSmallestIntegerContainer(), juce::Colour (0xff030304))));
+    EXPECT_GT (distance (strongestPixel (image, caption.getSmallestIntegerContainer(), juce::Colour (0xff030304)), juce::Colour (0xff030304)), 60);
+}

@@ -2,7 +2,8 @@
 // runs in real time with the transport playing; optionally screenshots the screen and reports the
 // process CPU time. Used to look at the window and to measure what its refresh costs.
 //
-//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--kick] [--screenshot out.png]
+//   DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--kick] [--size WxH]
+//                   [--set Name=Text ...] [--screenshot out.png]
 //
 // The input is a steady 55 Hz tone, or with --kick a kick drum on every beat and a short hat on
 // every offbeat, so the editor has a rhythm to draw behind the curve.
@@ -145,13 +146,14 @@ int run (const juce::StringArray& args)
 {
     if (args.isEmpty())
     {
-        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--kick] [--screenshot out.png]\n";
+        std::cerr << "usage: DunmoEditorHost <bundle.vst3> [--seconds N] [--no-editor] [--kick] [--size WxH] [--set Name=Text ...] [--screenshot out.png]\n";
         return 2;
     }
 
     const juce::File bundle (args[0]);
     const auto seconds = args.contains ("--seconds") ? args[args.indexOf ("--seconds") + 1].getDoubleValue() : 5.0;
     const auto showEditor = !args.contains ("--no-editor");
+    const auto size = args.contains ("--size") ? args[args.indexOf ("--size") + 1] : juce::String();
     const auto screenshot = args.contains ("--screenshot") ? juce::File (args[args.indexOf ("--screenshot") + 1]) : juce::File();
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -179,6 +181,10 @@ int run (const juce::StringArray& args)
     plugin->prepareToPlay (PlayingTransport::sampleRate, 512);
     setParameterText (*plugin, "Trigger", "Sync");
     setParameterText (*plugin, "Rate", "1/4");
+    // Any parameter by its name and text, after those two: "--set Trigger=Audio".
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--set")
+            setParameterText (*plugin, args[i + 1].upToFirstOccurrenceOf ("=", false, false), args[i + 1].fromFirstOccurrenceOf ("=", false, false));
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     if (showEditor)
@@ -188,6 +194,10 @@ int run (const juce::StringArray& args)
         editor->addToDesktop (0);
         editor->setVisible (true);
         installLenientXErrorHandler();
+        // Resized the way a host's window frame would, once the plug-in's view is attached.
+        if (size.isNotEmpty())
+            editor->setSize (size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
+                             size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
         std::cout << "editor " << editor->getWidth() << " x " << editor->getHeight() << "\n";
     }
 

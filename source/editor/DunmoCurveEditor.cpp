@@ -24,9 +24,27 @@ float signalHeight (float level)
     return juce::jlimit (0.0f, 1.0f, 1.0f + 20.0f * std::log10 (level) / signalRangeDb);
 }
 
+constexpr int panelCornerSize = 6;
+// Half-diagonals of the bend handle's diamond: well inside the 10 px hit radius, big enough to spot.
+constexpr float handleRadius = 7.0f;
+constexpr float activeHandleRadius = 8.5f;
+constexpr float handleRimWidth = 1.5f;
+
 float clampUnit (float v)
 {
     return juce::jlimit (0.0f, 1.0f, v);
+}
+
+// Vertices straight above, right of, below and left of the centre.
+juce::Path bendHandleShape (juce::Point<float> centre, float halfDiagonal)
+{
+    juce::Path diamond;
+    diamond.startNewSubPath (centre.x, centre.y - halfDiagonal);
+    diamond.lineTo (centre.x + halfDiagonal, centre.y);
+    diamond.lineTo (centre.x, centre.y + halfDiagonal);
+    diamond.lineTo (centre.x - halfDiagonal, centre.y);
+    diamond.closeSubPath();
+    return diamond;
 }
 } // namespace
 
@@ -45,6 +63,7 @@ void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
     editReported = false;
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
+    notifyValueChanged();
     repaint();
 }
 
@@ -52,12 +71,23 @@ void DunmoCurveEditor::setPlayhead (float phase, float gain)
 {
     if (std::abs (phase - playheadPhase) > 0.0005f || std::abs (gain - playheadGain) > 0.0005f)
     {
-        // The playhead moves on every refresh while the transport runs: redrawing only the strips it
-        // leaves and enters keeps that refresh cheap.
-        repaint (playheadStrip());
+        // The playhead moves on every refresh while the transport runs: only the strips it leaves
+        // and enters are redrawn, as one area when they lie close together, which is cheaper to
+        // clip to than two.
+        const auto left = playheadStrip();
         playheadPhase = phase;
         playheadGain = gain;
-        repaint (playheadStrip());
+        const auto entered = playheadStrip();
+
+        if (left.getUnion (entered).getWidth() <= left.getWidth() + entered.getWidth() + 64)
+        {
+            repaint (left.getUnion (entered));
+        }
+        else
+        {
+            repaint (left);
+            repaint (entered);
+        }
     }
 }
 
@@ -340,22 +370,84 @@ void DunmoCurveEditor::curveEdited()
     if (onCurveChanged)
         onCurveChanged (curve);
 
+    notifyValueChanged();
     repaint();
 }
 
 //==============================================================================
-juce::Path DunmoCurveEditor::curvePath (bool applied) const
+namespace
+{
+// The curve is edited with the mouse only; to a screen reader it is a read-only text of its points.
+class CurveAccessibilityHandler : public juce::AccessibilityHandler
+{
+public:
+    explicit CurveAccessibilityHandler (DunmoCurveEditor& editorToWrap)
+        : juce::AccessibilityHandler (editorToWrap, juce::AccessibilityRole::image, {},
+                                      {std::make_unique<CurveValue> (editorToWrap)})
+    {
+    }
+
+private:
+    class CurveValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit CurveValue (DunmoCurveEditor& e)
+            : editor (e)
+        {
+        }
+
+        bool isReadOnly() const override
+        {
+            return true;
+        }
+        juce::String getCurrentValueAsString() const override
+        {
+            return editor.accessibleValue();
+        }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        DunmoCurveEditor& editor;
+    };
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> DunmoCurveEditor::createAccessibilityHandler()
+{
+    return std::make_unique<CurveAccessibilityHandler> (*this);
+}
+
+juce::String DunmoCurveEditor::accessibleValue() const
+{
+    const auto percent = [] (float v)
+    { return juce::String (juce::roundToInt (v * 100.0f)) + " %"; };
+
+    juce::StringArray points;
+    for (const auto& p : curve.points)
+        points.add ("level " + percent (p.y) + " at " + percent (p.x));
+
+    return juce::String ((int) curve.points.size()) + " points: " + points.joinIntoString (", ");
+}
+
+void DunmoCurveEditor::notifyValueChanged()
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
+//==============================================================================
+juce::Path DunmoCurveEditor::curvePath (bool applied, juce::Range<int> vertices) const
 {
     juce::Path path;
 
-    for (int k = 0; k < curveVertices; ++k)
+    for (int k = vertices.getStart(); k <= vertices.getEnd(); ++k)
     {
         const auto phase = (float) k / (float) (curveVertices - 1);
         const auto level = curve.evaluate (phase);
         const auto shown = applied ? 1.0f - (1.0f - level) * depth : level;
         const auto s = toScreen (phase, shown);
 
-        if (k == 0)
+        if (k == vertices.getStart())
             path.startNewSubPath (s);
         else
             path.lineTo (s);
@@ -389,6 +481,39 @@ void DunmoCurveEditor::paintSignal (juce::Graphics& g) const
     g.fillPath (trace);
 }
 
+juce::Range<int> DunmoCurveEditor::verticesReaching (juce::Rectangle<int> area) const
+{
+    // Wide enough for the stroke's width and joins beyond the area's edges.
+    constexpr float margin = 6.0f;
+    const juce::Range<int> all (0, curveVertices - 1);
+    const auto plotW = plotArea().getWidth();
+
+    if (! (plotW > 0.0f))
+        return all;
+
+    const auto last = (float) (curveVertices - 1);
+    const auto first = (int) std::floor (((float) area.getX() - margin - plotLeft) / plotW * last);
+    const auto end = (int) std::ceil (((float) area.getRight() + margin - plotLeft) / plotW * last);
+    return all.getIntersectionWith ({ juce::jmin (first, all.getEnd()), juce::jmax (end, 0) });
+}
+
+void DunmoCurveEditor::paintParentInCorners (juce::Graphics& g)
+{
+    // Marked opaque by its owner, the panel is painted without anything behind it, which spares the
+    // owner redrawing its backdrop under every playhead move. The four corners outside the rounded
+    // panel still show the owner's painting, so only they are taken from it.
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    const auto bounds = getLocalBounds();
+    g.excludeClipRegion (bounds.reduced (panelCornerSize, 0));
+    g.excludeClipRegion (bounds.reduced (0, panelCornerSize));
+    g.setOrigin (-getPosition());
+    parent->paint (g);
+}
+
 void DunmoCurveEditor::paint (juce::Graphics& g)
 {
     const auto area = plotArea();
@@ -396,8 +521,17 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
     const auto plotH = area.getHeight();
     const auto accent = Palette::accentBright;
 
+    if (isOpaque())
+        paintParentInCorners (g);
+
+    // Between its rounded ends the panel is a plain rectangle over the whole height, which is where
+    // the playhead's repaints fall: filled as one there, the rounded outline need not be traced.
+    const auto clip = g.getClipBounds();
     g.setColour (Palette::well);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    if (clip.getX() >= panelCornerSize && clip.getRight() <= getWidth() - panelCornerSize)
+        g.fillRect (clip.getIntersection (getLocalBounds()));
+    else
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), (float) panelCornerSize);
 
     if (plotH > 0.0f)
     {
@@ -421,11 +555,15 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
 
     paintSignal (g);
 
-    const auto path = curvePath (false);
+    // Only the part of the curve that reaches the area being painted is built: the playhead repaints
+    // a narrow strip on every tick, and building and stroking the whole curve for it was most of
+    // what the refresh cost. The dashed curve stays whole, so its dashes keep their places.
+    const auto vertices = verticesReaching (g.getClipBounds());
+    const auto path = curvePath (false, vertices);
 
     auto fill = path;
-    fill.lineTo (plotLeft + plotW, plotTop + plotH);
-    fill.lineTo (plotLeft, plotTop + plotH);
+    fill.lineTo (plotLeft + plotW * (float) vertices.getEnd() / (float) (curveVertices - 1), plotTop + plotH);
+    fill.lineTo (plotLeft + plotW * (float) vertices.getStart() / (float) (curveVertices - 1), plotTop + plotH);
     fill.closeSubPath();
     g.setColour (accent.withAlpha ((juce::uint8) 0x24));
     g.fillPath (fill);
@@ -435,7 +573,7 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
         const float dashes[] = { 5.0f, 4.0f };
         juce::Path dashed;
         juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createDashedStroke (dashed, curvePath (true), dashes, 2);
+            .createDashedStroke (dashed, curvePath (true, { 0, curveVertices - 1 }), dashes, 2);
         g.setColour (Palette::text.withAlpha ((juce::uint8) 0x8c));
         g.fillPath (dashed);
     }
@@ -461,24 +599,14 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
 
         const auto c = bendHandleCentre (i);
         const auto active = (int) i == hoverBend || (int) i == dragBend;
-        const auto r = active ? 6.0f : 4.5f;
+        const auto r = active ? activeHandleRadius : handleRadius;
 
-        // Angles run clockwise from straight up, so the four vertices make an axis-aligned square.
-        juce::Path diamond;
-        for (int v = 0; v < 4; ++v)
-        {
-            const auto angle = juce::degreesToRadians (45.0f + 90.0f * (float) v);
-            const juce::Point<float> vertex { c.x + std::sin (angle) * r, c.y - std::cos (angle) * r };
-
-            if (v == 0)
-                diamond.startNewSubPath (vertex);
-            else
-                diamond.lineTo (vertex);
-        }
-        diamond.closeSubPath();
-
+        // A diamond standing on its tip, as the tooltip calls it, ringed in the background colour so
+        // it stays findable where it sits on the curve line.
+        g.setColour (Palette::background);
+        g.fillPath (bendHandleShape (c, r + handleRimWidth));
         g.setColour (active ? Palette::text : Palette::muted);
-        g.fillPath (diamond);
+        g.fillPath (bendHandleShape (c, r));
     }
 
     for (size_t i = 0; i < curve.points.size(); ++i)

@@ -46,6 +46,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
+    // What a screen reader reads as the panel's value: the points' levels and phases.
+    juce::String accessibleValue() const;
+
     std::function<void (const DunmoCurve&)> onCurveChanged;
     // Called before onCurveChanged for the first change of each gesture, while the old curve is
     // still the processor's: a drag reports many changes but is one edit.
@@ -56,6 +59,10 @@ public:
     static constexpr int maxPoints = 24;
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void notifyValueChanged();
+    void paintParentInCorners (juce::Graphics& g);
+
     juce::Rectangle<float> plotArea() const;
     juce::Rectangle<int> playheadStrip() const;
     juce::Point<float> toScreen (float phase, float value) const;
@@ -63,8 +70,11 @@ private:
     float valueAtY (float y) const;
     bool hasBendHandle (size_t segment) const;
     juce::Point<float> bendHandleCentre (size_t segment) const;
-    // The curve itself, or the curve as the engine applies it at the current depth.
-    juce::Path curvePath (bool applied) const;
+    // The curve itself, or the curve as the engine applies it at the current depth, through a range
+    // of the vertices that sample it.
+    juce::Path curvePath (bool applied, juce::Range<int> vertices) const;
+    // The vertices whose segments can touch an area of the component.
+    juce::Range<int> verticesReaching (juce::Rectangle<int> area) const;
     void paintSignal (juce::Graphics& g) const;
 
     void dragPointTo (size_t index, const juce::MouseEvent& e);

@@ -15,6 +15,8 @@ namespace
 const AccentColours editorAccents{juce::Colour (0xffb8ff6a), juce::Colour (0xff4fcb3a), juce::Colour (0xff93e86f)};
 
 constexpr int refreshIntervalMs = 33;
+constexpr int triggerRadioGroup = 1;
+constexpr int bandRadioGroup = 2;
 constexpr float activeAlpha = 1.0f;
 constexpr float inactiveAlpha = 0.4f;
 
@@ -87,6 +89,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     curveEditor.setCurve (processorRef.getCurve());
     curveEditor.onCurveChanged = [this] (const DunmoCurve& edited)
     { curveEdited (edited); };
+    // Repainted under the playhead on every tick: opaque, so the backdrop behind it is left alone.
+    curveEditor.setOpaque (true);
     addAndMakeVisible (curveEditor);
 
     // Undo, clipboard and files: the keys work wherever the focus is inside the window.
@@ -141,6 +145,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     setupCaption (triggerCaption, "[ DISPARO ]", juce::Justification::centredLeft, Palette::text);
     setupCaption (bandCaption, "[ BANDA QUE BOMBEA ]", juce::Justification::centredLeft, Palette::text);
     setupCaption (modeHintLabel, {}, juce::Justification::topLeft, Palette::muted);
+    // The longest hint takes two lines; the framework would otherwise squeeze it onto one.
+    modeHintLabel.setMinimumHorizontalScale (1.0f);
 
     outputTrimSlider.setSliderStyle (juce::Slider::LinearVertical);
     outputTrimSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 56, 18);
@@ -149,6 +155,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     setupCaption (outputCaption, "[ OUTPUT ]", juce::Justification::centred, Palette::text);
     addAndMakeVisible (ladderMeter);
     addAndMakeVisible (vuArc);
+    // Its lamp pulses on every tick: opaque, it draws the backdrop behind itself within the lamp alone.
+    bypassToggle.setOpaque (true);
     addAndMakeVisible (bypassToggle);
 
     if (processorRef.parameters.getParameter (ParamIDs::outputTrim) != nullptr)
@@ -224,6 +232,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     tooltips.add (bypassToggle,
                   "Bypass: the audio passes through untouched (the dot goes grey).",
                   es ("Bypass: el audio pasa sin tocarse (el punto se pone gris)."));
+    setupAccessibility();
+
     setSize (1100, 640);
     setResizable (true, true);
     setResizeLimits (960, 600, 1800, 1100);
@@ -257,6 +267,70 @@ void VelmoDunmoEditor::setupKnob (Knob& knob, const juce::String& parameterId, c
 
     if (processorRef.parameters.getParameter (parameterId) != nullptr)
         knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, knob.slider);
+}
+
+void VelmoDunmoEditor::setupAccessibility()
+{
+    // Screen readers name a control by its parameter, so the window reads like the host's own list.
+    const auto parameterName = [this] (const juce::String& id) -> juce::String
+    {
+        if (auto* parameter = processorRef.parameters.getParameter (id))
+            return parameter->getName (64);
+        return id;
+    };
+
+    for (auto& [knob, id] : knobParameters())
+        knob->slider.setTitle (parameterName (id));
+    outputTrimSlider.setTitle (parameterName (ParamIDs::outputTrim));
+    bypassToggle.setTitle (parameterName (ParamIDs::bypass));
+    rateBox.setTitle (parameterName (ParamIDs::rate));
+    presetBox.setTitle ("Preset");
+    prevButton.setTitle ("Previous preset");
+    nextButton.setTitle ("Next preset");
+    curveEditor.setTitle ("Pump curve");
+    tooltips.languageSwitch.setTitle ("Tooltip language");
+
+    const auto trigger = parameterName (ParamIDs::trigger), band = parameterName (ParamIDs::band);
+    syncButton.setTitle (trigger + " Sync");
+    midiButton.setTitle (trigger + " MIDI");
+    audioButton.setTitle (trigger + " Audio");
+    fullButton.setTitle (band + " Full");
+    lowButton.setTitle (band + " Low");
+    highButton.setTitle (band + " High");
+
+    // Each group of pills reads as radio buttons with the chosen one checked. The timer sets every
+    // pill of a group, so the group's own switching-off of the others changes nothing.
+    for (auto* pill : {&syncButton, &midiButton, &audioButton})
+        pill->setRadioGroupId (triggerRadioGroup, juce::dontSendNotification);
+    for (auto* pill : {&fullButton, &lowButton, &highButton})
+        pill->setRadioGroupId (bandRadioGroup, juce::dontSendNotification);
+
+    // Tab walks the window in reading order: header, curve row, knobs, modes, output, footer. Knobs and
+    // the trim take the arrow keys once focused; the curve editor is reached by screen readers only.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    int order = 0;
+    for (auto* control : focusOrder())
+    {
+        control->setExplicitFocusOrder (++order);
+        if (dynamic_cast<juce::Slider*> (control) != nullptr)
+            control->setWantsKeyboardFocus (true);
+    }
+}
+
+std::vector<std::pair<VelmoDunmoEditor::Knob*, juce::String>> VelmoDunmoEditor::knobParameters()
+{
+    return {{&depthKnob, ParamIDs::depth}, {&mixKnob, ParamIDs::mix}, {&smoothKnob, ParamIDs::smooth}, {&nudgeKnob, ParamIDs::nudge}, {&spreadKnob, ParamIDs::spread}, {&bpmKnob, ParamIDs::bpm}, {&midiNoteKnob, ParamIDs::midiNote}, {&thresholdKnob, ParamIDs::threshold}, {&crossoverKnob, ParamIDs::crossover}};
+}
+
+std::vector<juce::Component*> VelmoDunmoEditor::focusOrder()
+{
+    return {&bypassToggle,
+            &prevButton, &presetBox, &nextButton, &rateBox, &curveEditor,
+            &depthKnob.slider, &mixKnob.slider, &smoothKnob.slider, &nudgeKnob.slider, &spreadKnob.slider, &bpmKnob.slider,
+            &syncButton, &midiButton, &audioButton, &midiNoteKnob.slider, &thresholdKnob.slider,
+            &fullButton, &lowButton, &highButton, &crossoverKnob.slider,
+            &outputTrimSlider,
+            &tooltips.languageSwitch};
 }
 
 void VelmoDunmoEditor::bindChoiceButton (VelmoPillButton& button, const juce::String& parameterId, float choiceIndex)
@@ -338,7 +412,13 @@ void VelmoDunmoEditor::paint (juce::Graphics& g)
         paintBackdrop (cacheGraphics, getWidth(), getHeight(), {headerPanel, curvePanel, knobPanel, modePanel, outputPanel, titleArea}, dogImage, wordmarkImage, &lookAndFeel);
     }
 
-    g.drawImageTransformed (backdropCache, juce::AffineTransform::scale (1.0f / scale));
+    // Only the part under the clip is handed over: the framework sizes its work for an image by the
+    // image's area on the target, and most repaints (a pulse of the lamp, a meter) are small.
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    const auto source = (clip.toFloat() * scale).getSmallestIntegerContainer().getIntersection (backdropCache.getBounds());
+    if (!source.isEmpty())
+        g.drawImageTransformed (backdropCache.getClippedImage (source),
+                                juce::AffineTransform::translation ((float) source.getX(), (float) source.getY()).scaled (1.0f / scale));
 }
 
 void VelmoDunmoEditor::resized()
@@ -369,18 +449,7 @@ void VelmoDunmoEditor::resized()
     modePanel = middle;
 
     auto curveArea = curvePanel.reduced (10);
-    auto row = curveArea.removeFromTop (30);
-    curveLabel.setBounds (row.removeFromLeft (52));
-    row.removeFromLeft (6);
-    prevButton.setBounds (row.removeFromLeft (28));
-    row.removeFromLeft (4);
-    presetBox.setBounds (row.removeFromLeft (200));
-    row.removeFromLeft (4);
-    nextButton.setBounds (row.removeFromLeft (28));
-    row.removeFromLeft (24);
-    rateLabel.setBounds (row.removeFromLeft (50));
-    row.removeFromLeft (6);
-    rateBox.setBounds (row.removeFromLeft (110));
+    layoutCurveRow (curveArea.removeFromTop (30));
     curveArea.removeFromTop (8);
     curveEditor.setBounds (curveArea);
 
@@ -399,7 +468,8 @@ void VelmoDunmoEditor::resized()
     triggerRow.removeFromLeft (8);
     layoutKnob (midiNoteKnob, triggerRow.removeFromLeft (triggerRow.getWidth() / 2).reduced (2));
     layoutKnob (thresholdKnob, triggerRow.reduced (2));
-    modeHintLabel.setBounds (mode.removeFromTop (34).reduced (2, 4));
+    // Two lines of the label font fit, so the longest hint wraps instead of being squeezed.
+    modeHintLabel.setBounds (mode.removeFromTop (34).reduced (2, 1));
     mode.removeFromTop (4);
     bandCaption.setBounds (mode.removeFromTop (16));
     auto bandRow = mode.removeFromTop (98);
@@ -411,6 +481,52 @@ void VelmoDunmoEditor::resized()
     outputCaption.setBounds (output.removeFromBottom (20));
     ladderMeter.setBounds (output.removeFromLeft (16));
     outputTrimSlider.setBounds (output);
+}
+
+void VelmoDunmoEditor::layoutCurveRow (juce::Rectangle<int> row)
+{
+    constexpr int presetWidth = 200, rateWidth = 110, rateGap = 24, minimumRateGap = 10;
+    constexpr int fullWidth = 52 + 6 + 28 + 4 + presetWidth + 4 + 28 + rateGap + 50 + 6 + rateWidth;
+
+    // A narrow window takes the missing width from the gap before RATE, then from the rate box down
+    // to what its widest choice needs, then from the preset box: the rate stays choosable at every
+    // size, while a long preset name can still be read in the list that opens.
+    auto missing = juce::jmax (0, fullWidth - row.getWidth());
+    const auto takeFrom = [&missing] (int width, int minimum)
+    {
+        const auto taken = juce::jlimit (0, juce::jmax (0, width - minimum), missing);
+        missing -= taken;
+        return width - taken;
+    };
+    const auto gap = takeFrom (rateGap, minimumRateGap);
+    const auto rate = takeFrom (rateWidth, juce::jmin (rateWidth, comboBoxWidthForItems (rateBox)));
+    const auto preset = takeFrom (presetWidth, 0);
+
+    curveLabel.setBounds (row.removeFromLeft (52));
+    row.removeFromLeft (6);
+    prevButton.setBounds (row.removeFromLeft (28));
+    row.removeFromLeft (4);
+    presetBox.setBounds (row.removeFromLeft (preset));
+    row.removeFromLeft (4);
+    nextButton.setBounds (row.removeFromLeft (28));
+    row.removeFromLeft (gap);
+    rateLabel.setBounds (row.removeFromLeft (50));
+    row.removeFromLeft (6);
+    rateBox.setBounds (row.removeFromLeft (rate));
+}
+
+int VelmoDunmoEditor::comboBoxWidthForItems (const juce::ComboBox& box)
+{
+    // The box shows its text in a label that leaves 30 px for the arrow and has its own border.
+    juce::Label probe;
+    const auto font = lookAndFeel.getLabelFont (probe);
+    const auto border = probe.getBorderSize().getLeftAndRight();
+
+    float widest = 0.0f;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (box.getItemText (i)));
+
+    return (int) std::ceil (widest) + border + 30 + 2;
 }
 
 void VelmoDunmoEditor::layoutKnob (Knob& knob, juce::Rectangle<int> cell)
@@ -488,11 +604,25 @@ void VelmoDunmoEditor::timerCallback()
 
     modeHintLabel.setText (modeHint (trigger), juce::dontSendNotification);
 
+    // The meters and the lamp redraw only when what they show moves by a pixel or a colour step:
+    // their repaints, with the backdrop behind them, were most of what an open window cost.
     const auto level = processorRef.outputLevelDb.load();
-    ladderMeter.levelDb = level;
-    ladderMeter.repaint();
-    vuArc.levelDb = level;
-    vuArc.repaint();
-    // Repainting the toggle is what moves the pulse of the bypass lamp.
-    bypassToggle.repaint();
+    ladderMeter.setLevel (level);
+    vuArc.setLevel (level);
+    refreshBypassLamp();
+}
+
+void VelmoDunmoEditor::refreshBypassLamp()
+{
+    // Only the REC lamp pulses, so only the lamp is redrawn, and only when its alpha byte changes.
+    // While bypassed it is steady, and the toggle repaints itself when its state flips.
+    const auto alpha = bypassToggle.getToggleState()
+                           ? -1
+                           : (int) Palette::hot.withAlpha (VelmoLookAndFeel::recLampAlpha (juce::Time::getMillisecondCounterHiRes())).getAlpha();
+
+    if (alpha != shownLampAlpha)
+    {
+        shownLampAlpha = alpha;
+        bypassToggle.repaint (VelmoLookAndFeel::toggleLampArea (bypassToggle.getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (1));
+    }
 }

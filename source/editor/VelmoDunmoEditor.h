@@ -13,6 +13,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The plug-in window: every control bound to its parameter or to the processor's curve, laid out in
 // five panels, refreshed from the processor every 33 ms.
@@ -37,6 +39,11 @@ private:
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
 
+    void setupAccessibility();
+    void refreshBypassLamp();
+    std::vector<std::pair<Knob*, juce::String>> knobParameters();
+    // Every control in the order Tab and a screen reader visit them.
+    std::vector<juce::Component*> focusOrder();
     void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption);
     void bindChoiceButton (VelmoPillButton& button, const juce::String& parameterId, float choiceIndex);
     void loadFactoryCurve (int index);
@@ -47,6 +54,8 @@ private:
     void showPresetInBox (int index);
     void setupCaption (juce::Label& label, const juce::String& text, juce::Justification justification, juce::Colour colour);
 
+    void layoutCurveRow (juce::Rectangle<int> row);
+    int comboBoxWidthForItems (const juce::ComboBox& box);
     static void layoutKnob (Knob& knob, juce::Rectangle<int> cell);
     static void layoutButtonColumn (juce::Rectangle<int> r, juce::Component& a, juce::Component& b, juce::Component& c);
 
@@ -82,6 +91,7 @@ private:
     int lastPresetIndex = -2;
     int lastCurveVersion = -1;
     bool suppressPresetBoxChange = false;
+    int shownLampAlpha = -2;
     VelmoTooltips tooltips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoDunmoEditor)

@@ -79,20 +79,24 @@ void paintSideRails (juce::Graphics& g, juce::Rectangle<float> area)
     }
 }
 
-void paintScrews (juce::Graphics& g, juce::Rectangle<float> area, float inset)
+std::array<juce::Rectangle<float>, 4> screwHeads (juce::Rectangle<float> area, float inset)
 {
     constexpr float size = 13.0f;
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    const juce::Point<float> corners[] = {{x + inset, y + inset},
-                                          {x + w - inset - size, y + inset},
-                                          {x + inset, y + h - inset - size},
-                                          {x + w - inset - size, y + h - inset - size}};
+    return {juce::Rectangle<float> (x + inset, y + inset, size, size),
+            juce::Rectangle<float> (x + w - inset - size, y + inset, size, size),
+            juce::Rectangle<float> (x + inset, y + h - inset - size, size, size),
+            juce::Rectangle<float> (x + w - inset - size, y + h - inset - size, size, size)};
+}
 
-    for (const auto& corner : corners)
+void paintScrews (juce::Graphics& g, juce::Rectangle<float> area, float inset)
+{
+    constexpr float size = 13.0f;
+
+    for (const auto& head : screwHeads (area, inset))
     {
-        const auto sx = corner.x, sy = corner.y;
-        const juce::Rectangle<float> head (sx, sy, size, size);
+        const auto sx = head.getX(), sy = head.getY();
 
         juce::ColourGradient metal (screwHighlight, sx + 4.16f, sy + 3.64f, screwEdge, sx + size, sy + size, true);
         metal.addColour (0.55, screwMid);
@@ -181,8 +185,11 @@ void paintTitleBlock (juce::Graphics& g, juce::Rectangle<int> titleArea, const j
 
 juce::Rectangle<int> footerTextBox (int width, int height)
 {
+    // The bottom screws reach 23 px in from the sides, level with the text: the text starts 7 px
+    // beyond them.
+    constexpr int side = 30;
     const auto f = juce::jmin (22, height);
-    return {16, height - f + 3, juce::jmax (width - 32, 0), juce::jmax (f - 6, 0)};
+    return {side, height - f + 3, juce::jmax (width - 2 * side, 0), juce::jmax (f - 6, 0)};
 }
 
 juce::String footerProductText()
@@ -217,7 +224,7 @@ void paintBackdrop (juce::Graphics& g, int width, int height, const VelmoBackdro
 
     paintChassis (g, area, 14.0f);
     paintSideRails (g, area);
-    paintScrews (g, area, 12.0f);
+    paintScrews (g, area, backdropScrewInset);
 
     paintPanel (g, layout.headerPanel.toFloat(), false, 8.0f);
     paintPanel (g, layout.curvePanel.toFloat(), false, 8.0f);

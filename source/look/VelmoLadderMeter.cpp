@@ -7,9 +7,20 @@
 VelmoLadderMeter::VelmoLadderMeter()
 {
     setInterceptsMouseClicks (false, false);
+    // Every pixel is painted, so the backdrop behind it never needs redrawing.
+    setOpaque (true);
 }
 
 VelmoLadderMeter::~VelmoLadderMeter() = default;
+
+void VelmoLadderMeter::setLevel (float newLevelDb)
+{
+    const auto changed = litSegments (newLevelDb) != litSegments (levelDb);
+    levelDb = newLevelDb;
+
+    if (changed)
+        repaint();
+}
 
 int VelmoLadderMeter::litSegments (float level)
 {

@@ -11,6 +11,9 @@ public:
 
     float levelDb = -100.0f;
 
+    // Shows a new level, repainting only when the number of lit segments changes.
+    void setLevel (float newLevelDb);
+
     static constexpr int numSegments = 16;
 
     // How many segments light from the bottom; halfway cases round to even.

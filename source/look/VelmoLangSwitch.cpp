@@ -10,6 +10,57 @@ VelmoLangSwitch::VelmoLangSwitch (const juce::String& name)
 
 VelmoLangSwitch::~VelmoLangSwitch() = default;
 
+juce::String VelmoLangSwitch::accessibleValue() const
+{
+    return displayedLanguage == 1 ? "Spanish" : (displayedLanguage == 0 ? "English" : juce::String());
+}
+
+namespace
+{
+// A button that a screen reader can press, and whose value is the language it shows rather than the
+// on/off state of a toggle.
+class LangSwitchAccessibilityHandler : public juce::AccessibilityHandler
+{
+public:
+    explicit LangSwitchAccessibilityHandler (VelmoLangSwitch& switchToWrap)
+        : juce::AccessibilityHandler (switchToWrap, juce::AccessibilityRole::button,
+                                      juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                                              [&switchToWrap]
+                                                                              { switchToWrap.triggerClick(); }),
+                                      {std::make_unique<LanguageValue> (switchToWrap)})
+    {
+    }
+
+private:
+    class LanguageValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit LanguageValue (VelmoLangSwitch& s)
+            : languageSwitch (s)
+        {
+        }
+
+        bool isReadOnly() const override
+        {
+            return true;
+        }
+        juce::String getCurrentValueAsString() const override
+        {
+            return languageSwitch.accessibleValue();
+        }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        VelmoLangSwitch& languageSwitch;
+    };
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> VelmoLangSwitch::createAccessibilityHandler()
+{
+    return std::make_unique<LangSwitchAccessibilityHandler> (*this);
+}
+
 void VelmoLangSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
     const auto w = (float) juce::jmax (getWidth() - 2, 0);

@@ -13,9 +13,14 @@ public:
     // 0 highlights "EN", 1 highlights "ES"; any other value highlights neither.
     int displayedLanguage = 0;
 
+    // What a screen reader reads as the switch's value: the language it shows.
+    juce::String accessibleValue() const;
+
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoLangSwitch)
 };

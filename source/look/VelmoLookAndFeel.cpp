@@ -102,6 +102,17 @@ juce::Font VelmoLookAndFeel::getTextButtonFont (juce::TextButton&, int)
     return monoFont (18.0f);
 }
 
+float VelmoLookAndFeel::recLampAlpha (double milliseconds)
+{
+    return (float) (std::sin (milliseconds * 0.003) * 0.45 + 0.55);
+}
+
+juce::Rectangle<float> VelmoLookAndFeel::toggleLampArea (juce::Rectangle<float> bounds)
+{
+    const auto s = juce::jmin (bounds.getWidth(), bounds.getHeight());
+    return {bounds.getX() + 5.0f, bounds.getY() + 5.0f, juce::jmax (s - 10.0f, 0.0f), juce::jmax (bounds.getHeight() - 10.0f, 0.0f)};
+}
+
 void VelmoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle, bool, bool)
 {
     const auto area = toggle.getLocalBounds().toFloat();
@@ -109,25 +120,39 @@ void VelmoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     const auto s = juce::jmin (w, h);
     const auto bypassed = toggle.getToggleState();
 
-    if (bypassed)
+    // A toggle its owner marks opaque is painted with nothing behind it, so that the lamp's pulse
+    // does not redraw the window under it: it takes what lies behind from its parent's painting.
+    if (toggle.isOpaque())
     {
-        g.setColour (Palette::muted);
-    }
-    else
-    {
-        // The REC lamp breathes with the clock; it moves only as often as the owner repaints it.
-        const auto t = juce::Time::getMillisecondCounterHiRes();
-        const auto alpha = (float) (std::sin (t * 0.003) * 0.45 + 0.55);
-        g.setColour (Palette::hot.withAlpha (alpha));
+        if (auto* parent = toggle.getParentComponent())
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (-toggle.getPosition());
+            parent->paint (g);
+        }
     }
 
-    g.fillEllipse (x + 5.0f, y + 5.0f, juce::jmax (s - 10.0f, 0.0f), juce::jmax (h - 10.0f, 0.0f));
+    // The REC lamp breathes with the clock; it moves only as often as the owner repaints it.
+    g.setColour (bypassed ? Palette::muted : Palette::hot.withAlpha (recLampAlpha (juce::Time::getMillisecondCounterHiRes())));
+    g.fillEllipse (toggleLampArea (area));
 
     g.setColour (bypassed ? Palette::muted : Palette::text);
     g.setFont (monoFont (18.0f));
     g.drawText (bypassed ? "BYPASS" : "REC",
                 juce::Rectangle<float> (x + s + 4.0f, y, juce::jmax (w - s - 8.0f, 0.0f), juce::jmax (h, 0.0f)),
                 juce::Justification::centredLeft, true);
+}
+
+void VelmoLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    // Three short grip lines across the window's corner, kept inside the chassis' rounded corner
+    // (radius 14) so none of them hangs in the unpainted corner outside it.
+    const auto right = (float) w, bottom = (float) h;
+    constexpr float inset = 5.0f;
+
+    g.setColour (isMouseOver || isMouseDragging ? Palette::accentMid : Palette::muted.withAlpha (0.7f));
+    for (const auto span : {8.0f, 12.0f, 16.0f})
+        g.drawLine (right - span, bottom - inset, right - inset, bottom - span, 1.5f);
 }
 
 //==============================================================================

@@ -18,6 +18,12 @@ public:
     // doing it lives here alone. A null typeface gives the framework's default at that height.
     static juce::Font makeFont (juce::Typeface::Ptr typeface, float height);
 
+    // The REC lamp's alpha at a time of the millisecond clock: it breathes between 0.1 and 1 with a
+    // period of about 2.1 s.
+    static float recLampAlpha (double milliseconds);
+    // Where drawToggleButton puts the lamp within a toggle of the given bounds.
+    static juce::Rectangle<float> toggleLampArea (juce::Rectangle<float> bounds);
+
     static juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour);
 
     juce::Typeface::Ptr getRegularTypeface() const
@@ -51,6 +57,8 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;
+
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
