@@ -752,10 +752,11 @@ TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
     }
 }
 
-TEST (NonFiniteInput, GainsAndClocksRecoverFromANonFiniteParameter)
+TEST (NonFiniteInput, ANonFiniteParameterReadsAsItsDefault)
 {
     // A parameter that reads NaN or infinity for one block (the state loader refuses such values,
-    // but the engine must not depend on that) may spoil that block only.
+    // but the engine must not depend on that) plays that block at its default: the same output,
+    // sample for sample, as a processor that never saw the bad value.
     struct Case
     {
         const juce::String& id;
@@ -767,35 +768,60 @@ TEST (NonFiniteInput, GainsAndClocksRecoverFromANonFiniteParameter)
     const auto inf = std::numeric_limits<float>::infinity();
 
     for (const auto& [id, trigger, bad] : { Case { ParamIDs::depth, 0, nan }, Case { ParamIDs::smooth, 0, nan }, Case { ParamIDs::bpm, 0, nan },
-                                            Case { ParamIDs::bpm, 0, -inf }, Case { ParamIDs::bpm, 1, -inf } })
+                                            Case { ParamIDs::bpm, 0, -inf }, Case { ParamIDs::bpm, 1, -inf }, Case { ParamIDs::nudge, 1, nan },
+                                            Case { ParamIDs::rate, 0, inf } })
     {
         SCOPED_TRACE (testing::Message() << id << " " << bad << " trigger " << trigger);
-        EngineFixture f;
-        f.useRampCurve();
-        f.set (ParamIDs::trigger, (float) trigger);
-        f.playHead.present = false;
-
+        EngineFixture f, reference;
         juce::MidiBuffer note;
         note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
-        f.run (64, 1.0f, note);
+
+        for (auto* fixture : { &f, &reference })
+        {
+            fixture->useRampCurve();
+            fixture->set (ParamIDs::trigger, (float) trigger);
+            fixture->playHead.present = false;
+            fixture->run (64, 1.0f, note);
+        }
 
         auto* value = f.processor.parameters.getRawParameterValue (id);
         const auto saved = value->load();
         value->store (bad);
-        f.run (64);
+        const auto spoilt = f.run (64);
         value->store (saved);
+        const auto clean = reference.run (64);
 
-        f.run (64);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (spoilt.getSample (0, i), clean.getSample (0, i)) << i;
+
         const auto out = f.run (4800);
-        for (int i = 0; i < 4800; ++i)
-            ASSERT_TRUE (std::isfinite (out.getSample (0, i)) && std::isfinite (out.getSample (1, i))) << i;
-        EXPECT_TRUE (std::isfinite (f.processor.currentPhase.load()));
-        EXPECT_TRUE (std::isfinite (f.processor.currentGain.load()));
+        const auto expected = reference.run (4800);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 4800; ++i)
+                ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
+    }
+}
 
-        if (trigger == 0)
-            EXPECT_NE (out.getSample (0, 0), out.getSample (0, 4799)); // the cycle still moves
-        else
-            EXPECT_NEAR (out.getSample (0, 4799), 1.0f, 1.0e-3f); // the broken cycle rests at the curve's end
+TEST (NonFiniteInput, NaNFromTheHostReadsAsEachParametersDefault)
+{
+    // A VST3 host sets parameters by normalised value, and the framework's ranges pass a NaN
+    // through to the raw values the engine reads. The engine must play the default instead: a
+    // NaN nudge or rate would otherwise go through float-to-int conversions that are undefined.
+    EngineFixture reference, hostile;
+    reference.useRampCurve();
+    hostile.useRampCurve();
+
+    for (auto* parameter : hostile.processor.getParameters())
+        parameter->setValue (std::numeric_limits<float>::quiet_NaN());
+
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto expected = reference.run (480, 0.5f);
+        const auto out = hostile.run (480, 0.5f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 480; ++i)
+                ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << "block " << block << " channel " << c << " sample " << i;
     }
 }
 

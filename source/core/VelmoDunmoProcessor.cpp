@@ -105,21 +105,28 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
 
+VelmoDunmoProcessor::RawValue::RawValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
+    : value (state.getRawParameterValue (parameterID))
+{
+    const auto* parameter = state.getParameter (parameterID);
+    fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
+}
+
 VelmoDunmoProcessor::RawParameters::RawParameters (const juce::AudioProcessorValueTreeState& state)
-    : rate (state.getRawParameterValue (ParamIDs::rate)),
-      depth (state.getRawParameterValue (ParamIDs::depth)),
-      mix (state.getRawParameterValue (ParamIDs::mix)),
-      smooth (state.getRawParameterValue (ParamIDs::smooth)),
-      nudge (state.getRawParameterValue (ParamIDs::nudge)),
-      spread (state.getRawParameterValue (ParamIDs::spread)),
-      trigger (state.getRawParameterValue (ParamIDs::trigger)),
-      midiNote (state.getRawParameterValue (ParamIDs::midiNote)),
-      threshold (state.getRawParameterValue (ParamIDs::threshold)),
-      band (state.getRawParameterValue (ParamIDs::band)),
-      crossover (state.getRawParameterValue (ParamIDs::crossover)),
-      bpm (state.getRawParameterValue (ParamIDs::bpm)),
-      outputTrim (state.getRawParameterValue (ParamIDs::outputTrim)),
-      bypass (state.getRawParameterValue (ParamIDs::bypass))
+    : rate (state, ParamIDs::rate),
+      depth (state, ParamIDs::depth),
+      mix (state, ParamIDs::mix),
+      smooth (state, ParamIDs::smooth),
+      nudge (state, ParamIDs::nudge),
+      spread (state, ParamIDs::spread),
+      trigger (state, ParamIDs::trigger),
+      midiNote (state, ParamIDs::midiNote),
+      threshold (state, ParamIDs::threshold),
+      band (state, ParamIDs::band),
+      crossover (state, ParamIDs::crossover),
+      bpm (state, ParamIDs::bpm),
+      outputTrim (state, ParamIDs::outputTrim),
+      bypass (state, ParamIDs::bypass)
 {
 }
 
@@ -183,7 +190,7 @@ void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int /*maximumExpecte
 
     // The trim starts at its setting: a glide from unity here would play the first 20 ms of every
     // render or restart at the wrong level.
-    outputGain.prepare (sampleRate, 0.02, PumpDsp::decibelsToGain (raw.outputTrim->load()));
+    outputGain.prepare (sampleRate, 0.02, PumpDsp::decibelsToGain (raw.outputTrim.load()));
 
     lastCrossoverHz = -1.0f;
     oneShotPhase = 1.0;
@@ -220,7 +227,7 @@ void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& ma
 VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition (int numSamples)
 {
     HostPosition host;
-    host.tempoBpm = (double) raw.bpm->load();
+    host.tempoBpm = (double) raw.bpm.load();
 
     auto* head = getPlayHead();
 
@@ -265,16 +272,16 @@ VelmoDunmoProcessor::BlockSettings VelmoDunmoProcessor::readBlockSettings (doubl
 {
     BlockSettings b;
     b.beatsPerSample = tempoBpm / 60.0 / currentSampleRate;
-    b.cycleBeats = rateDivisionBeats ((int) raw.rate->load());
-    b.nudgeMs = (double) raw.nudge->load();
+    b.cycleBeats = rateDivisionBeats ((int) raw.rate.load());
+    b.nudgeMs = (double) raw.nudge.load();
     b.nudgeBeats = b.nudgeMs / 1000.0 * tempoBpm / 60.0;
-    b.depthFraction = raw.depth->load() * 0.01f;
-    b.mixFraction = raw.mix->load() * 0.01f;
-    b.spreadCycles = raw.spread->load() * 0.01f;
-    b.triggerMode = (int) raw.trigger->load();
-    b.triggerNote = juce::roundToInt (raw.midiNote->load());
-    b.bandMode = (int) raw.band->load();
-    b.bypass = raw.bypass->load() > 0.5f;
+    b.depthFraction = raw.depth.load() * 0.01f;
+    b.mixFraction = raw.mix.load() * 0.01f;
+    b.spreadCycles = raw.spread.load() * 0.01f;
+    b.triggerMode = (int) raw.trigger.load();
+    b.triggerNote = juce::roundToInt (raw.midiNote.load());
+    b.bandMode = (int) raw.band.load();
+    b.bypass = raw.bypass.load() > 0.5f;
     return b;
 }
 
@@ -300,7 +307,7 @@ int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int 
 
 void VelmoDunmoProcessor::updateCrossover()
 {
-    const auto crossoverHz = raw.crossover->load();
+    const auto crossoverHz = raw.crossover.load();
 
     if (crossoverHz != lastCrossoverHz)
     {
@@ -343,7 +350,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
     }
 
-    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (raw.smooth->load(), (float) currentSampleRate);
+    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (raw.smooth.load(), (float) currentSampleRate);
 
     double position = host.playing ? host.ppq : freeRunBeats;
 
@@ -351,7 +358,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto triggerCount = block.triggerMode == midiTrigger ? collectMidiTriggers (midi, block.triggerNote, triggerTimes) : 0;
 
     const auto detector = block.triggerMode == audioTrigger ? detectorInput (buffer, mainBus) : DetectorInput {};
-    const auto kick = block.triggerMode == audioTrigger ? PumpDsp::kickCoefficients (currentSampleRate, raw.threshold->load())
+    const auto kick = block.triggerMode == audioTrigger ? PumpDsp::kickCoefficients (currentSampleRate, raw.threshold.load())
                                                         : PumpDsp::KickCoefficients {};
 
     // A negative nudge cannot make a trigger restart the cycle before it arrives.
@@ -597,7 +604,7 @@ void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool det
 
 void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
 {
-    outputGain.setTarget (PumpDsp::decibelsToGain (raw.outputTrim->load()));
+    outputGain.setTarget (PumpDsp::decibelsToGain (raw.outputTrim.load()));
     outputGain.process (mainBus.getWritePointer (0), mainBus.getWritePointer (1), mainBus.getNumSamples());
 }
 

@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 
 class VelmoDunmoProcessor : public juce::AudioProcessor
@@ -60,25 +61,30 @@ public:
     DunmoCurveHistory curveHistory;
 
 private:
-    // The parameters' raw values, looked up once: the audio thread reads them every block.
+    // One parameter's raw value, looked up once. A host can hand the framework a NaN normalised
+    // value, which its ranges pass straight through; that value reads as the parameter's default
+    // rather than reaching the clocks, gains and float-to-int conversions.
+    struct RawValue
+    {
+        RawValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+
+        float load() const noexcept
+        {
+            const auto v = value->load (std::memory_order_relaxed);
+            return std::isfinite (v) ? v : fallback;
+        }
+
+        const std::atomic<float>* value;
+        float fallback;
+    };
+
+    // The parameters' raw values: the audio thread reads them every block.
     struct RawParameters
     {
         explicit RawParameters (const juce::AudioProcessorValueTreeState& state);
 
-        const std::atomic<float>* rate;
-        const std::atomic<float>* depth;
-        const std::atomic<float>* mix;
-        const std::atomic<float>* smooth;
-        const std::atomic<float>* nudge;
-        const std::atomic<float>* spread;
-        const std::atomic<float>* trigger;
-        const std::atomic<float>* midiNote;
-        const std::atomic<float>* threshold;
-        const std::atomic<float>* band;
-        const std::atomic<float>* crossover;
-        const std::atomic<float>* bpm;
-        const std::atomic<float>* outputTrim;
-        const std::atomic<float>* bypass;
+        RawValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
+            bpm, outputTrim, bypass;
     };
 
     const RawParameters raw;
