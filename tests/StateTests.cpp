@@ -232,6 +232,32 @@ TEST_F (StateTest, CurveElementRules)
     }
 }
 
+// Only the first curve of a document counts, and no other survives into the next save, where it
+// would stand ahead of ours and be the one the next load plays.
+TEST_F (StateTest, SecondCurveElementIsDropped)
+{
+    const auto block = envelope ("<PARAMETERS presetIndex=\"-1\"><curve><P x=\"0\" y=\"0.25\"/><P x=\"1\" y=\"0.75\"/></curve>"
+                                 "<CURVE><P x=\"0\" y=\"1\"/><P x=\"1\" y=\"0\"/></CURVE></PARAMETERS>");
+    const DunmoCurve first ({ { 0, 0.25f, 0 }, { 1, 0.75f, 0 } });
+
+    VelmoDunmoProcessor loaded;
+    loaded.setStateInformation (block.getData(), (int) block.getSize());
+    expectSameCurve (loaded.getCurve(), first);
+
+    const auto saved = saveState (loaded);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    int curves = 0;
+    for (auto* child : xml->getChildIterator())
+        curves += child->getTagName().equalsIgnoreCase ("CURVE") ? 1 : 0;
+    EXPECT_EQ (curves, 1);
+
+    VelmoDunmoProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    expectSameCurve (reloaded.getCurve(), first);
+    EXPECT_EQ (saveState (reloaded), saved);
+}
+
 TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
 {
     original.setCurve (DunmoCurve::fromFactory (7), 7);

@@ -77,6 +77,11 @@ std::optional<DunmoState::CurveAndPreset> DunmoState::takeCurve (juce::XmlElemen
         return std::nullopt;
 
     CurveAndPreset result { DunmoCurve::fromXml (*curveElement), document.getIntAttribute ("presetIndex", -1) };
-    document.removeChildElement (curveElement, true);
+
+    // Only the first curve counts. Another one left in the parameter tree would be saved again
+    // ahead of ours and be the one the next load plays.
+    for (; curveElement != nullptr; curveElement = findCurveElement (document))
+        document.removeChildElement (curveElement, true);
+
     return result;
 }
