@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -98,6 +99,38 @@ TEST (DunmoCurve, SanitiseEstablishesInvariants)
         // A sanitised curve is left as it is, so a saved curve loads back unchanged.
         curve.sanitise();
         expectPoints (curve, c.expected);
+    }
+}
+
+TEST (DunmoCurve, SanitiseDropsPointsThatAreNotFinite)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        std::vector<P> input;
+        std::vector<P> expected;
+    };
+
+    const Case cases[] = {
+        { { { 0, 0, 0 }, { 0.5f, nan, 0 }, { 0.7f, 0.2f, 0 }, { 1, 1, 0 } }, { { 0, 0, 0 }, { 0.7f, 0.2f, 0 }, { 1, 1, 0 } } },
+        { { { 0, 0, 0 }, { nan, 0.5f, 0 }, { 0.5f, 0.5f, inf }, { 1, 1, 0 } }, { { 0, 0, 0 }, { 1, 1, 0 } } },
+        // The end points go too; the remaining ones are moved to the ends.
+        { { { -inf, 0, 0 }, { 0.3f, 0.4f, 0 }, { 0.6f, 0.8f, 0 }, { 1, 1, nan } }, { { 0, 0.4f, 0 }, { 1, 0.8f, 0 } } },
+        // Fewer than two left: the default curve.
+        { { { 0, nan, 0 }, { 1, 1, 0 } }, DunmoCurve().points },
+        { { { nan, nan, nan }, { inf, -inf, inf }, { 0.5f, 0.5f, 0 } }, DunmoCurve().points },
+    };
+
+    for (const auto& c : cases)
+    {
+        DunmoCurve curve (c.input);
+        curve.sanitise();
+        expectPoints (curve, c.expected);
+
+        for (const auto v : tableOf (curve))
+            ASSERT_TRUE (v >= 0.0f && v <= 1.0f);
     }
 }
 

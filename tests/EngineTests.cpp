@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -165,6 +166,68 @@ TEST_F (SyncEngine, HostTempoAtOrBelowOneBpmIsIgnored)
     run (4800);
     // 0.1 s at 60 BPM is 0.1 beats.
     EXPECT_NEAR (run (1).getSample (0, 0), 0.1f, 1.0e-5f);
+}
+
+TEST (SyncClock, HostTempoThatIsNotAFiniteNumberIsIgnored)
+{
+    for (const double bpm : { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::infinity(), 0.0, -120.0 })
+    {
+        SCOPED_TRACE (bpm);
+        EngineFixture f;
+        f.useRampCurve();
+        f.set (ParamIDs::smooth, 0.0f);
+        f.set (ParamIDs::bpm, 60.0f);
+        f.playHead.bpm = bpm;
+
+        // Stopped: the free-running clock runs at the "bpm" parameter; 0.1 s at 60 BPM is 0.1 beats.
+        f.run (4800);
+        EXPECT_NEAR (f.run (1).getSample (0, 0), 0.1f, 1.0e-5f);
+
+        // Playing: the host position still sets the phase, and the clock continues from it.
+        f.playHead.playing = true;
+        f.playHead.ppq = 2.5;
+        EXPECT_NEAR (f.run (4800).getSample (0, 4799), 0.5f + 0.1f * 4799.0f / 4800.0f, 1.0e-5f);
+        f.playHead.playing = false;
+        EXPECT_NEAR (f.run (1).getSample (0, 0), 0.6f, 1.0e-5f);
+    }
+}
+
+TEST (SyncClock, ZeroSpreadKeepsBothChannelsIdentical)
+{
+    for (const bool avx2 : kernelSets())
+    {
+        for (int band = 0; band < 3; ++band)
+        {
+            SCOPED_TRACE (testing::Message() << "band " << band << (avx2 ? " AVX2" : " SSE2"));
+            EngineFixture f;
+            VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
+            f.processor.setCurve (DunmoCurve::fromFactory (0), 0); // from 0 back to 1 at the wrap
+            f.set (ParamIDs::band, (float) band);
+            f.set (ParamIDs::rate, 12.0f);
+            f.playHead.bpm = 120.0;
+            f.playHead.playing = true;
+
+            // The first block starts a hair before a cycle's end, where the left phase rounds up to 1.
+            double ppq = 3.0 - 1.0e-9;
+            juce::Random random (5);
+
+            for (int block = 0; block < 6; ++block)
+            {
+                juce::AudioBuffer<float> buffer (2, 1000);
+                for (int i = 0; i < 1000; ++i)
+                    buffer.setSample (0, i, random.nextFloat() - 0.5f);
+                buffer.copyFrom (1, 0, buffer, 0, 0, 1000);
+
+                f.playHead.ppq = ppq;
+                f.process (buffer);
+                ppq += 1000.0 * 120.0 / 60.0 / 48000.0;
+
+                for (int i = 0; i < 1000; ++i)
+                    ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << "block " << block << " sample " << i;
+            }
+        }
+    }
 }
 
 TEST_F (OneShotEngine, IdleAtCurveEndUntilFirstTrigger)
@@ -459,6 +522,94 @@ TEST (Output, TrimGlidesLinearlyOverTwentyMs)
     EXPECT_NEAR (f.processor.outputLevelDb.load(), -6.0f, 1.0e-3f);
 }
 
+TEST (Output, TrimStartsAtItsSettingAfterPrepare)
+{
+    for (const float trimDb : { -24.0f, 12.0f, -6.0f })
+    {
+        EngineFixture f;
+        f.set (ParamIDs::depth, 0.0f);
+        f.set (ParamIDs::outputTrim, trimDb);
+        f.run (64);
+
+        // Every prepare, as at the start of a render, starts at the setting instead of at 0 dB.
+        f.processor.prepareToPlay (48000.0, 512);
+        const auto out = f.run (2000);
+        const auto gain = std::pow (10.0f, trimDb * 0.05f);
+        for (int i = 0; i < 2000; i += 97)
+            EXPECT_FLOAT_EQ (out.getSample (1, i), gain) << trimDb << " dB, sample " << i;
+    }
+}
+
+TEST (Output, TrimRampGivesTheFrameworkRampsValues)
+{
+    // Setting changes in the middle of a glide, glides across blocks, and blocks of one sample.
+    PumpDsp::GainRamp ramp;
+    juce::dsp::Gain<float> framework;
+    ramp.prepare (44100.0, 0.02, 1.0f);
+    framework.prepare ({ 44100.0, 4096, 2 });
+    framework.setRampDurationSeconds (0.02);
+    framework.setGainLinear (1.0f);
+    framework.reset();
+
+    juce::Random random (11);
+    for (int block = 0; block < 300; ++block)
+    {
+        const auto length = random.nextBool() ? 1 + random.nextInt (8) : random.nextInt (2000);
+        const auto gain = random.nextInt (4) == 0 ? 1.0f : std::pow (10.0f, (random.nextFloat() * 36.0f - 24.0f) * 0.05f);
+
+        juce::AudioBuffer<float> ours (2, length), theirs (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ours.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        theirs.makeCopyOf (ours);
+
+        ramp.setTarget (gain);
+        ramp.process (ours.getWritePointer (0), ours.getWritePointer (1), length);
+        framework.setGainLinear (gain);
+        juce::dsp::AudioBlock<float> audio (theirs);
+        framework.process (juce::dsp::ProcessContextReplacing<float> (audio));
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (ours.getReadPointer (c), theirs.getReadPointer (c), sizeof (float) * (size_t) length), 0)
+                << "block " << block;
+        ASSERT_EQ (ramp.isGliding(), framework.isSmoothing());
+    }
+}
+
+TEST (Output, TrimOfAHugeBlockNeedsNoStackOfItsSize)
+{
+    // A million-sample block on a thread with a 256 kB stack: anything on the stack that grows with
+    // the block would overflow it.
+    constexpr int length = 1 << 20;
+    EngineFixture f (48000.0, length);
+    f.set (ParamIDs::depth, 0.0f);
+    f.run (64);
+    f.set (ParamIDs::outputTrim, -6.0f);
+
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, length);
+
+    struct BlockThread : juce::Thread
+    {
+        BlockThread (EngineFixture& fixture, juce::AudioBuffer<float>& audio)
+            : juce::Thread ("huge block", 256 * 1024), f (fixture), buffer (audio)
+        {
+        }
+
+        void run() override { f.process (buffer); }
+
+        EngineFixture& f;
+        juce::AudioBuffer<float>& buffer;
+    };
+
+    BlockThread thread (f, buffer);
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (-1));
+    EXPECT_NEAR (buffer.getSample (0, 479), 1.0f + (0.501187f - 1.0f) * 480.0f / 960.0f, 1.0e-4f);
+    EXPECT_NEAR (buffer.getSample (1, length - 1), 0.501187f, 1.0e-5f);
+}
+
 TEST (Output, BypassIsBitExactAndPublishesThePeak)
 {
     EngineFixture f;
@@ -518,6 +669,53 @@ TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
             ASSERT_TRUE (std::isfinite (kick.getSample (0, i)) && std::isfinite (kick.getSample (1, i))) << i;
         EXPECT_LT (f.processor.currentPhase.load(), 1.0f);
         EXPECT_GT (f.processor.outputLevelDb.load(), -20.0f);
+    }
+}
+
+TEST (NonFiniteInput, GainsAndClocksRecoverFromANonFiniteParameter)
+{
+    // A parameter that reads NaN or infinity for one block (the state loader refuses such values,
+    // but the engine must not depend on that) may spoil that block only.
+    struct Case
+    {
+        const juce::String& id;
+        int trigger;
+        float bad;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    for (const auto& [id, trigger, bad] : { Case { ParamIDs::depth, 0, nan }, Case { ParamIDs::smooth, 0, nan }, Case { ParamIDs::bpm, 0, nan },
+                                            Case { ParamIDs::bpm, 0, -inf }, Case { ParamIDs::bpm, 1, -inf } })
+    {
+        SCOPED_TRACE (testing::Message() << id << " " << bad << " trigger " << trigger);
+        EngineFixture f;
+        f.useRampCurve();
+        f.set (ParamIDs::trigger, (float) trigger);
+        f.playHead.present = false;
+
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        f.run (64, 1.0f, note);
+
+        auto* value = f.processor.parameters.getRawParameterValue (id);
+        const auto saved = value->load();
+        value->store (bad);
+        f.run (64);
+        value->store (saved);
+
+        f.run (64);
+        const auto out = f.run (4800);
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i)) && std::isfinite (out.getSample (1, i))) << i;
+        EXPECT_TRUE (std::isfinite (f.processor.currentPhase.load()));
+        EXPECT_TRUE (std::isfinite (f.processor.currentGain.load()));
+
+        if (trigger == 0)
+            EXPECT_NE (out.getSample (0, 0), out.getSample (0, 4799)); // the cycle still moves
+        else
+            EXPECT_NEAR (out.getSample (0, 4799), 1.0f, 1.0e-3f); // the broken cycle rests at the curve's end
     }
 }
 

@@ -88,6 +88,23 @@ TEST (Parameters, MidiNoteText)
         EXPECT_EQ (note->getText (note->convertTo0to1 ((float) value), 2), text) << value;
 }
 
+TEST (Parameters, MidiNoteTextParsesBack)
+{
+    VelmoDunmoProcessor processor;
+    auto* note = processor.parameters.getParameter (ParamIDs::midiNote);
+    auto valueOf = [note] (const juce::String& text) { return juce::roundToInt (note->convertFrom0to1 (note->getValueForText (text))); };
+
+    // Every text the parameter shows reads back as its own value.
+    for (int value = -1; value <= 127; ++value)
+        EXPECT_EQ (valueOf (note->getText (note->convertTo0to1 ((float) value), 8)), value) << value;
+
+    // Typed by hand: any case, spaces, plain numbers; beyond the range reads as its nearest end.
+    const std::pair<const char*, int> typed[] = { { "any", -1 }, { " c#4 ", 61 }, { "a-1", 9 }, { "60", 60 }, { "-1", -1 },
+                                                  { "35.6", 36 }, { "G#9", 127 }, { "C-2", -1 }, { "500", 127 }, { "-40", -1 } };
+    for (const auto& [text, value] : typed)
+        EXPECT_EQ (valueOf (text), value) << text;
+}
+
 TEST (Parameters, ChoiceTextsParseBack)
 {
     VelmoDunmoProcessor processor;

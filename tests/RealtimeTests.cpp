@@ -118,6 +118,10 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 if (block == 20)
                     f.set (ParamIDs::crossover, 222.0f);
 
+                // The trim glides across the next blocks.
+                if (block == 10)
+                    f.set (ParamIDs::outputTrim, -6.0f);
+
                 counting = true;
                 allocations = 0;
                 f.process (buffer, midi);

@@ -1,4 +1,4 @@
-#include "ProcessorTestAccess.h"
+#include "EngineFixture.h"
 #include "core/ParamIDs.h"
 #include "curve/DunmoState.h"
 #include "curve/FactoryCurves.h"
@@ -149,6 +149,10 @@ TEST_F (StateTest, DamagedBlocksChangeNothing)
     damaged.push_back (envelope ("<PARAMETERS presetIndex=\"3\"><CURVE><P x=\"0.5\"/><P x=\"1\"/>"));  // unclosed
     damaged.push_back (envelope ("not xml at all"));
     damaged.emplace_back (goodBytes, good.getSize() / 2); // truncated mid-document
+    // Another plug-in's state in the same envelope, with our children inside.
+    damaged.push_back (envelope ("<OTHERSTATE presetIndex=\"2\"><PARAM id=\"depth\" value=\"10\"/>"
+                                 "<CURVE><P x=\"0\" y=\"0\"/><P x=\"1\"/></CURVE></OTHERSTATE>"));
+    damaged.push_back (envelope ("<parameters><PARAM id=\"depth\" value=\"10\"/></parameters>"));
 
     for (size_t i = 0; i < damaged.size(); ++i)
     {
@@ -256,6 +260,56 @@ TEST_F (StateTest, SecondCurveElementIsDropped)
     reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
     expectSameCurve (reloaded.getCurve(), first);
     EXPECT_EQ (saveState (reloaded), saved);
+}
+
+TEST_F (StateTest, NumbersThatAreNotFiniteNeverReachTheEngine)
+{
+    // Every parameter saved as a number that is not finite as a float; curve points with one in
+    // each field.
+    juce::String document ("<PARAMETERS presetIndex=\"-1\">");
+    const char* const texts[] = { "nan", "inf", "-inf", "NaN", "1e39", "-1e300", "INF" };
+    int k = 0;
+    for (auto* parameter : original.getParameters())
+        document << "<PARAM id=\"" << dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID() << "\" value=\""
+                 << texts[k++ % 7] << "\"/>";
+    document << "<CURVE><P x=\"0\" y=\"0.2\"/><P x=\"0.3\" y=\"nan\"/><P x=\"inf\" y=\"0.5\"/><P x=\"0.5\" y=\"0.1\" b=\"-inf\"/>"
+                "<P x=\"NaN\" y=\"0.5\"/><P x=\"0.7\" y=\"0.4\" b=\"0.5\"/><P x=\"1\" y=\"1\" b=\"1e39\"/><P x=\"1\" y=\"1\"/>"
+                "</CURVE></PARAMETERS>";
+    const auto block = envelope (document);
+
+    EngineFixture f;
+    f.playHead.present = false;
+    f.set (ParamIDs::depth, 40.0f);
+    f.set (ParamIDs::trigger, 1.0f);
+    f.processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    // The damaged points are dropped; the damaged values leave their parameters at the defaults.
+    expectSameCurve (f.processor.getCurve(), DunmoCurve ({ { 0, 0.2f, 0 }, { 0.7f, 0.4f, 0.5f }, { 1, 1, 0 } }));
+    VelmoDunmoProcessor fresh;
+    for (auto* parameter : fresh.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        EXPECT_EQ (raw (f.processor, id), raw (fresh, id)) << id;
+    }
+
+    juce::Random random (1);
+    for (int b = 0; b < 4; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, 4800);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 4800; ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        f.process (buffer);
+
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::isfinite (buffer.getSample (1, i))) << i;
+    }
+
+    // What is saved now loads back to the same bytes.
+    const auto saved = saveState (f.processor);
+    VelmoDunmoProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (saveState (restored), saved);
 }
 
 TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)

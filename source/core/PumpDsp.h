@@ -172,6 +172,72 @@ inline void applyBandGains (float* __restrict io, const float* __restrict pumped
         io[k] = mixDryWet (io[k], pumped[k] * gains[k] + other[k], mixFraction);
 }
 
+// The output trim: a gain that glides linearly to each new setting over a fixed number of samples
+// and is applied to both channels in place. It keeps no buffer, so a block of any length needs
+// no more memory or stack than a short one.
+struct GainRamp
+{
+    float current = 1.0f;
+    float target = 1.0f;
+    float step = 0.0f;
+    int remaining = 0;
+    int rampSamples = 0;
+
+    // Sets the glide length and puts the gain at `gain` at once, with no glide pending.
+    void prepare (double sampleRate, double rampSeconds, float gain) noexcept
+    {
+        rampSamples = (int) std::floor (rampSeconds * sampleRate);
+        current = target = gain;
+        remaining = 0;
+        step = 0.0f;
+    }
+
+    // A new setting starts a glide from where the gain is now; the same setting changes nothing.
+    void setTarget (float gain) noexcept
+    {
+        if (gain == target)
+            return;
+
+        target = gain;
+
+        if (rampSamples <= 0)
+        {
+            current = gain;
+            remaining = 0;
+            return;
+        }
+
+        remaining = rampSamples;
+        step = (target - current) / (float) remaining;
+    }
+
+    bool isGliding() const noexcept { return remaining > 0; }
+
+    // Each sample of the glide moves the gain by one step, and its last lands on the target exactly.
+    void process (float* left, float* right, int length) noexcept
+    {
+        int k = 0;
+
+        for (; k < length && remaining > 0; ++k)
+        {
+            --remaining;
+            current = remaining > 0 ? current + step : target;
+            left[k] *= current;
+            right[k] *= current;
+        }
+
+        // A settled unity gain would multiply every sample by exactly 1.
+        if (k == length || target == 1.0f)
+            return;
+
+        const auto gain = target;
+        for (int i = k; i < length; ++i)
+            left[i] *= gain;
+        for (int i = k; i < length; ++i)
+            right[i] *= gain;
+    }
+};
+
 // The largest magnitude in a run of samples, 0 for an empty run.
 inline float peakMagnitude (const float* samples, int length) noexcept
 {
@@ -200,17 +266,26 @@ inline float peakMagnitude (const float* samples, int length) noexcept
     return peak;
 }
 
-// std::floor for any musical position (|v| < 2^63), without a library call per sample.
+// std::floor for any musical position, without a library call per sample.
 inline double floorOf (double v) noexcept
 {
+    // From 2^52 up every double is whole, and past 2^63 the cast below would be undefined; NaN
+    // and infinities pass through.
+    if (! (std::abs (v) < 4503599627370496.0))
+        return v;
+
     const auto truncated = (double) (long long) v;
     return truncated > v ? truncated - 1.0 : truncated;
 }
 
 // The right channel runs `spreadCycles` (-0.5..0.5) ahead of the left, wrapped to 0..1. For sums in
-// -0.5..1.5 these are exactly p - floor (p).
+// -0.5..1.5 these are exactly p - floor (p). Without a spread the right phase is the left one: a
+// left phase that rounds up to 1 just before a wrap must not put the right channel at 0.
 inline float spreadPhase (float phaseLeft, float spreadCycles) noexcept
 {
+    if (spreadCycles == 0.0f)
+        return phaseLeft;
+
     const auto p = phaseLeft + spreadCycles;
     return p < 0.0f ? p + 1.0f : (p >= 1.0f ? p - 1.0f : p);
 }
@@ -252,13 +327,16 @@ inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBea
     const auto spread = _mm_set1_ps (spreadCycles);
     int r = 0;
 
+    const auto unspread = spreadCycles == 0.0f;
+
     for (; r + 4 <= k; r += 4)
     {
         // p + 1 below 0, p - 1 from 1 up, else p: the same results as spreadPhase.
-        const auto p = _mm_add_ps (_mm_loadu_ps (left + r), spread);
+        const auto phases = _mm_loadu_ps (left + r);
+        const auto p = _mm_add_ps (phases, spread);
         const auto wrapped = _mm_sub_ps (_mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, zero), one)),
                                          _mm_and_ps (_mm_cmpge_ps (p, one), one));
-        _mm_storeu_ps (right + r, wrapped);
+        _mm_storeu_ps (right + r, unspread ? phases : wrapped);
     }
 
     for (; r < k; ++r)

@@ -146,6 +146,7 @@ DUNMO_AVX2_TARGET inline void syncPhases (double positionBeats, double nudgeBeat
     const auto spread = _mm256_set1_ps (spreadCycles);
     auto index = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0);
     const auto four = _mm256_set1_pd (4.0);
+    const auto unspread = spreadCycles == 0.0f;
     int k = 0;
 
     for (; k + 8 <= length; k += 8)
@@ -160,7 +161,7 @@ DUNMO_AVX2_TARGET inline void syncPhases (double positionBeats, double nudgeBeat
         const auto p = _mm256_add_ps (phases, spread);
         const auto wrapped = _mm256_sub_ps (_mm256_add_ps (p, _mm256_and_ps (_mm256_cmp_ps (p, zero, _CMP_LT_OQ), one)),
                                             _mm256_and_ps (_mm256_cmp_ps (p, one, _CMP_GE_OQ), one));
-        _mm256_storeu_ps (right + k, wrapped);
+        _mm256_storeu_ps (right + k, unspread ? phases : wrapped);
     }
 
     for (; k < length; ++k)

@@ -55,6 +55,34 @@ juce::String midiNoteText (int value, int /*maximumStringLength*/)
     return juce::String (names[value % 12]) + juce::String (value / 12 - 1);
 }
 
+// The inverse of midiNoteText for typed text: "Any", a note name with sharps ("C-1" to "G9", in
+// any case), or a plain number; whatever the range cannot hold reads as its nearest end.
+int midiNoteFromText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.equalsIgnoreCase ("Any"))
+        return -1;
+
+    static const juce::String pitchLetters ("C D EF G A B");
+    const auto pitch = trimmed.isNotEmpty() ? pitchLetters.indexOfChar (juce::CharacterFunctions::toUpperCase (trimmed[0])) : -1;
+
+    if (pitch >= 0 && trimmed[0] != ' ')
+    {
+        auto octave = trimmed.substring (1);
+        const auto sharp = octave.startsWithChar ('#');
+        if (sharp)
+            octave = octave.substring (1);
+
+        const auto digits = octave.startsWithChar ('-') ? octave.substring (1) : octave;
+        if (digits.length() >= 1 && digits.length() <= 2 && digits.containsOnly ("0123456789"))
+            return juce::jlimit (-1, 127, (octave.getIntValue() + 1) * 12 + pitch + (sharp ? 1 : 0));
+    }
+
+    const auto number = trimmed.getDoubleValue();
+    return number >= 127.0 ? 127 : (number > -1.0 ? juce::roundToInt (number) : -1);
+}
+
 } // namespace
 
 VelmoDunmoProcessor::VelmoDunmoProcessor()
@@ -62,7 +90,7 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      parameters (*this, nullptr, DunmoState::rootTag, createParameterLayout()),
       raw (parameters)
 {
     curve.fillTable (curveTable.data());
@@ -123,7 +151,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createP
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::trigger, 1 }, "Trigger",
                                                               juce::StringArray { "Sync", "MIDI", "Audio" }, 0));
     layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParamIDs::midiNote, 1 }, "MIDI Note", -1, 127, -1,
-                                                           juce::AudioParameterIntAttributes().withStringFromValueFunction (midiNoteText)));
+                                                           juce::AudioParameterIntAttributes()
+                                                               .withStringFromValueFunction (midiNoteText)
+                                                               .withValueFromStringFunction (midiNoteFromText)));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::threshold, 1 }, "Audio Threshold",
                                                              Range (-60.0f, 0.0f, 0.1f, 1.0f), -24.0f, FloatAttributes().withLabel ("dB")));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::band, 1 }, "Band",
@@ -144,19 +174,16 @@ const juce::String VelmoDunmoProcessor::getName() const
     return "Korrand Dunmo";
 }
 
-void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
 {
     currentSampleRate = sampleRate;
-
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), 2 };
 
     crossoverFilter.prepare (sampleRate);
     crossoverFilter.setCutoffFrequency (150.0f);
 
-    outputGain.prepare (spec);
-    outputGain.setRampDurationSeconds (0.02);
-    outputGain.setGainLinear (1.0f);
-    outputGain.reset();
+    // The trim starts at its setting: a glide from unity here would play the first 20 ms of every
+    // render or restart at the wrong level.
+    outputGain.prepare (sampleRate, 0.02, PumpDsp::decibelsToGain (raw.outputTrim->load()));
 
     lastCrossoverHz = -1.0f;
     oneShotPhase = 1.0;
@@ -198,7 +225,8 @@ VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition() const
     {
         if (const auto position = head->getPosition())
         {
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 1.0)
+            // An infinite or NaN tempo would make every phase and the free-running clock NaN.
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 1.0)
                 host.tempoBpm = *bpm;
 
             if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
@@ -525,18 +553,23 @@ void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool det
         detectorArmed = true;
         detectorHold = 0;
     }
+
+    // A non-finite parameter value would do the same to the gain follower and the clocks; they
+    // start again from their prepared values.
+    if (! (std::isfinite (gainLeft) && std::isfinite (gainRight)))
+        gainLeft = gainRight = 1.0f;
+
+    if (! std::isfinite (oneShotPhase))
+        oneShotPhase = 1.0;
+
+    if (! std::isfinite (freeRunBeats))
+        freeRunBeats = 0.0;
 }
 
 void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
 {
-    outputGain.setGainLinear (PumpDsp::decibelsToGain (raw.outputTrim->load()));
-
-    // At a settled unity trim the pass would multiply every sample by exactly 1.
-    if (! outputGain.isSmoothing() && outputGain.getGainLinear() == 1.0f)
-        return;
-
-    juce::dsp::AudioBlock<float> audio (mainBus);
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    outputGain.setTarget (PumpDsp::decibelsToGain (raw.outputTrim->load()));
+    outputGain.process (mainBus.getWritePointer (0), mainBus.getWritePointer (1), mainBus.getNumSamples());
 }
 
 double VelmoDunmoProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -553,7 +586,8 @@ bool VelmoDunmoProcessor::hasEditor() const { return true; }
 int VelmoDunmoProcessor::getNumPrograms() { return 1; }
 int VelmoDunmoProcessor::getCurrentProgram() { return 0; }
 void VelmoDunmoProcessor::setCurrentProgram (int) {}
-const juce::String VelmoDunmoProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by its name, and validators refuse a program without one.
+const juce::String VelmoDunmoProcessor::getProgramName (int) { return "Default"; }
 void VelmoDunmoProcessor::changeProgramName (int, const juce::String&) {}
 
 void VelmoDunmoProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -577,6 +611,7 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
     if (auto saved = DunmoState::takeCurve (*document))
         setCurve (saved->curve, saved->presetIndex);
 
+    DunmoState::removeNonFiniteParameterValues (*document);
     parameters.replaceState (juce::ValueTree::fromXml (*document));
 }
 

@@ -181,7 +181,7 @@ private:
 
     VelmoCrossover crossoverFilter;
     float lastCrossoverHz = -1.0f;
-    juce::dsp::Gain<float> outputGain;
+    PumpDsp::GainRamp outputGain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoDunmoProcessor)
 };

@@ -54,6 +54,11 @@ float DunmoCurve::evaluate (float phase) const
 
 void DunmoCurve::sanitise()
 {
+    // A point with a coordinate or bend that is not a finite number has no place on the curve (and
+    // NaN would pass every clamp below into the table), so it is dropped.
+    auto notFinite = [] (const Point& p) { return ! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.bend)); };
+    points.erase (std::remove_if (points.begin(), points.end(), notFinite), points.end());
+
     if (points.size() < 2)
         points = factoryCurvePoints (0);
 

@@ -66,7 +66,28 @@ std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeIn
     if (declaresDocumentType (data, sizeInBytes))
         return {};
 
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto document = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+    if (document != nullptr && document->getTagName() != rootTag)
+        return {};
+
+    return document;
+}
+
+void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
+{
+    for (auto* child : document.getChildIterator())
+    {
+        // The parameter state reads only children of exactly this type.
+        if (child->getTagName() != "PARAM" || ! child->hasAttribute ("value"))
+            continue;
+
+        // Read as the parameter state reads it: the text as a double, narrowed to float.
+        const auto value = child->getDoubleAttribute ("value");
+
+        if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+            child->removeAttribute ("value");
+    }
 }
 
 std::optional<DunmoState::CurveAndPreset> DunmoState::takeCurve (juce::XmlElement& document)

@@ -17,12 +17,20 @@ public:
         int presetIndex = -1;
     };
 
+    // The root of every document: the parameter tree's type.
+    static constexpr const char* rootTag = "PARAMETERS";
+
     // Parameter XML plus curve and preset index, wrapped in the binary envelope.
     static void write (juce::XmlElement& parameterXml, const DunmoCurve& curve, int presetIndex,
                        juce::MemoryBlock& destination);
 
-    // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data.
+    // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data, nor for a document of
+    // another root (another plug-in's state in the same envelope).
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
+
+    // A parameter value that is not a finite float would reach the engine as NaN or infinity:
+    // such values are removed, so the parameter takes its default as if it had none.
+    static void removeNonFiniteParameterValues (juce::XmlElement& document);
 
     // Removes the curve element from the document and returns it with its saved index, if any.
     static std::optional<CurveAndPreset> takeCurve (juce::XmlElement& document);
