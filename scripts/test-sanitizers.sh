@@ -37,12 +37,21 @@ cmake --build "$asan_dir" --parallel "$jobs" --target DunmoCoreTests DunmoHandov
 "$asan_dir/tests/DunmoHandoverTests" --gtest_brief=1
 
 echo "== State fuzzer: $fuzz_runs inputs from seed 1"
-# New inputs the fuzzer finds go to a scratch folder, the committed seeds stay as they are.
+# New inputs the fuzzer finds go to a scratch folder, the committed seeds stay as they are; an
+# input that fails is kept in fuzz-artifacts. The log is long: only its end is shown, or more on
+# a failure.
 fuzz_work="$asan_dir/fuzz-corpus"
-rm -rf "$fuzz_work"
-mkdir -p "$fuzz_work"
-(cd "$asan_dir" && "$asan_dir/tests/fuzz/DunmoStateFuzzer" -runs="$fuzz_runs" -seed=1 -max_len=4096 -timeout=30 \
-    -print_final_stats=1 "$fuzz_work" "$root/tests/fuzz/corpus")
+fuzz_artifacts="$asan_dir/fuzz-artifacts/"
+rm -rf "$fuzz_work" "$fuzz_artifacts"
+mkdir -p "$fuzz_work" "$fuzz_artifacts"
+if ! "$asan_dir/tests/fuzz/DunmoStateFuzzer" -runs="$fuzz_runs" -seed=1 -max_len=4096 -timeout=30 \
+    -artifact_prefix="$fuzz_artifacts" -print_final_stats=1 "$fuzz_work" "$root/tests/fuzz/corpus" \
+    > "$asan_dir/fuzz.log" 2>&1; then
+    tail -n 150 "$asan_dir/fuzz.log"
+    echo "The state fuzzer failed; the input is in $fuzz_artifacts (replay: DunmoStateFuzzer <file>)"
+    exit 1
+fi
+grep -E "^(Done|stat::)" "$asan_dir/fuzz.log"
 
 echo "== ThreadSanitizer"
 configure "$tsan_dir" -DDUNMO_SANITIZE=thread

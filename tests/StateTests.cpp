@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 
 namespace
 {
@@ -12,6 +14,18 @@ juce::MemoryBlock saveState (VelmoDunmoProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
+    return block;
+}
+
+// The envelope around bytes that need not be UTF-8.
+juce::MemoryBlock envelopeOfBytes (const std::string& bytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) 0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
     return block;
 }
 
@@ -153,12 +167,38 @@ TEST_F (StateTest, DamagedBlocksChangeNothing)
     damaged.push_back (envelope ("<OTHERSTATE presetIndex=\"2\"><PARAM id=\"depth\" value=\"10\"/>"
                                  "<CURVE><P x=\"0\" y=\"0\"/><P x=\"1\"/></CURVE></OTHERSTATE>"));
     damaged.push_back (envelope ("<parameters><PARAM id=\"depth\" value=\"10\"/></parameters>"));
+    // Text that is not UTF-8: a stray byte inside the document, and a lead byte whose sequence the
+    // end of the text cuts off (the framework's parser would step past the end of its buffer).
+    auto strayByte = good;
+    static_cast<unsigned char*> (strayByte.getData())[good.getSize() / 2] = 0xff;
+    damaged.push_back (strayByte);
+    damaged.push_back (envelopeOfBytes ("<PARAMETERS><PARAM id=\"depth\" value=\"10\"/><CURVE><P x=\"0.\xf0"));
+    damaged.push_back (envelopeOfBytes ("<PARAMETERS><PARAM id=\"depth\" value=\"\xed\xa0\x80\"/></PARAMETERS>")); // a surrogate
 
     for (size_t i = 0; i < damaged.size(); ++i)
     {
         SCOPED_TRACE (i);
         expectUnchangedBy (damaged[i]);
     }
+}
+
+TEST (State, TextMustBeUtf8)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "<P n=\"plain\"/>", true },
+        { "<P n=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xf4\x8f\xbf\xbf\"/>", true }, // 2, 3 and 4 bytes, U+10FFFF
+        { "<P n=\"\x80\"/>", false },                                                    // stray continuation
+        { "<P n=\"\xc3\"/>", false },                                                    // cut short
+        { "<P n=\"\xc0\xaf\"/>", false },                                                // overlong
+        { "<P n=\"\xe0\x80\xaf\"/>", false },                                           // overlong
+        { "<P n=\"\xed\xb0\x80\"/>", false },                                           // surrogate
+        { "<P n=\"\xf4\x90\x80\x80\"/>", false },                                       // above U+10FFFF
+        { "<P n=\"\xff\"/>", false },
+        { "<P n=\"x\xf0\x9f", false },                                                   // the text ends inside
+    };
+
+    for (const auto& [text, wellFormed] : cases)
+        EXPECT_EQ (DunmoState::holdsWellFormedText (envelopeOfBytes (text).getData(), (int) std::strlen (text) + 9), wellFormed) << text;
 }
 
 TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)

@@ -1,5 +1,7 @@
 #include "DunmoState.h"
 
+#include <utility>
+
 namespace
 {
 constexpr juce::uint32 envelopeMagic = 0x21324356;
@@ -32,6 +34,65 @@ bool containsIgnoringCase (const char* text, size_t length, const char* pattern)
 
     return false;
 }
+
+// Well-formed UTF-8 up to the first zero byte: no stray continuation bytes, no truncated, overlong
+// or surrogate sequences, nothing above U+10FFFF.
+bool isWellFormedUtf8 (const unsigned char* text, size_t length)
+{
+    for (size_t i = 0; i < length && text[i] != 0;)
+    {
+        const auto lead = text[i];
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // allowed range of the second byte
+
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if ((size_t) extra >= length - i)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto byte = text[i + (size_t) k];
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
+                return false;
+        }
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+// The text the framework's reader takes from an envelope, or an empty range.
+std::pair<const char*, size_t> envelopeText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= envelopeHeaderSize)
+        return {};
+
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (storedLength <= 0)
+        return {};
+
+    return { static_cast<const char*> (data) + envelopeHeaderSize, (size_t) juce::jmin (sizeInBytes - envelopeHeaderSize, storedLength) };
+}
 } // namespace
 
 void DunmoState::write (juce::XmlElement& parameterXml, const DunmoCurve& curve, int presetIndex,
@@ -44,18 +105,16 @@ void DunmoState::write (juce::XmlElement& parameterXml, const DunmoCurve& curve,
 
 bool DunmoState::declaresDocumentType (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= envelopeHeaderSize)
-        return false;
-
-    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (storedLength <= 0)
-        return false;
-
-    const auto* text = static_cast<const char*> (data) + envelopeHeaderSize;
-    const auto length = (size_t) juce::jmin (sizeInBytes - envelopeHeaderSize, storedLength);
+    const auto [text, length] = envelopeText (data, sizeInBytes);
 
     return containsIgnoringCase (text, length, "<!DOCTYPE") || containsIgnoringCase (text, length, "<!ENTITY");
+}
+
+bool DunmoState::holdsWellFormedText (const void* data, int sizeInBytes)
+{
+    const auto [text, length] = envelopeText (data, sizeInBytes);
+
+    return isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length);
 }
 
 std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeInBytes)
@@ -63,7 +122,7 @@ std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeIn
     if (data == nullptr || sizeInBytes <= envelopeHeaderSize || juce::ByteOrder::littleEndianInt (data) != envelopeMagic)
         return {};
 
-    if (declaresDocumentType (data, sizeInBytes))
+    if (declaresDocumentType (data, sizeInBytes) || ! holdsWellFormedText (data, sizeInBytes))
         return {};
 
     auto document = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -38,4 +38,9 @@ public:
     // A document type declaration lets the XML parser expand nested entities without bound, and
     // the framework never writes one, so envelopes whose text declares a DTD or entity are refused.
     static bool declaresDocumentType (const void* data, int sizeInBytes);
+
+    // XML text must be UTF-8, and the framework writes nothing else. Its parser steps over a
+    // malformed sequence by the length the lead byte announces, so a lead byte near the end of the
+    // text takes it past the end of its buffer: envelopes whose text is not UTF-8 are refused.
+    static bool holdsWellFormedText (const void* data, int sizeInBytes);
 };

@@ -111,6 +111,9 @@ void playAndCheck (VelmoDunmoProcessor& processor)
 }
 } // namespace
 
+// libFuzzer's entry point (CorpusReplay.cpp calls it without libFuzzer).
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size > (std::size_t) std::numeric_limits<int>::max())
