@@ -202,7 +202,7 @@ TEST (SyncClock, ZeroSpreadKeepsBothChannelsIdentical)
             SCOPED_TRACE (testing::Message() << "band " << band << (avx2 ? " AVX2" : " SSE2"));
             EngineFixture f;
             VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
-            f.processor.setCurve (DunmoCurve::fromFactory (0), 0); // from 0 back to 1 at the wrap
+            f.processor.setCurve (DunmoCurve::fromFactory (0), 0); // jumps from 1 back to 0 at the wrap
             f.set (ParamIDs::band, (float) band);
             f.set (ParamIDs::rate, 12.0f);
             f.playHead.bpm = 120.0;

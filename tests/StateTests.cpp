@@ -312,6 +312,7 @@ TEST_F (StateTest, NumbersThatAreNotFiniteNeverReachTheEngine)
     for (auto* parameter : original.getParameters())
         document << "<PARAM id=\"" << dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID() << "\" value=\""
                  << texts[k++ % 7] << "\"/>";
+    document << "<PARAM id=\"depth\" value=\"inf\" value=\"nan\"/>"; // a repeated attribute
     document << "<CURVE><P x=\"0\" y=\"0.2\"/><P x=\"0.3\" y=\"nan\"/><P x=\"inf\" y=\"0.5\"/><P x=\"0.5\" y=\"0.1\" b=\"-inf\"/>"
                 "<P x=\"NaN\" y=\"0.5\"/><P x=\"0.7\" y=\"0.4\" b=\"0.5\"/><P x=\"1\" y=\"1\" b=\"1e39\"/><P x=\"1\" y=\"1\"/>"
                 "</CURVE></PARAMETERS>";

@@ -325,9 +325,8 @@ inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBea
     const auto zero = _mm_setzero_ps();
     const auto one = _mm_set1_ps (1.0f);
     const auto spread = _mm_set1_ps (spreadCycles);
-    int r = 0;
-
     const auto unspread = spreadCycles == 0.0f;
+    int r = 0;
 
     for (; r + 4 <= k; r += 4)
     {

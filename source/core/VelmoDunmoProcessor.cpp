@@ -67,7 +67,7 @@ int midiNoteFromText (const juce::String& text)
     static const juce::String pitchLetters ("C D EF G A B");
     const auto pitch = trimmed.isNotEmpty() ? pitchLetters.indexOfChar (juce::CharacterFunctions::toUpperCase (trimmed[0])) : -1;
 
-    if (pitch >= 0 && trimmed[0] != ' ')
+    if (pitch >= 0)
     {
         auto octave = trimmed.substring (1);
         const auto sharp = octave.startsWithChar ('#');

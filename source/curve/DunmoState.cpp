@@ -138,13 +138,18 @@ void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
     for (auto* child : document.getChildIterator())
     {
         // The parameter state reads only children of exactly this type.
-        if (child->getTagName() != "PARAM" || ! child->hasAttribute ("value"))
+        if (child->getTagName() != "PARAM")
             continue;
 
-        // Read as the parameter state reads it: the text as a double, narrowed to float.
-        const auto value = child->getDoubleAttribute ("value");
+        // Read as the parameter state reads it: the first "value" (the parser keeps repeated
+        // attributes), its text as a double, narrowed to float.
+        auto notFinite = [child]
+        {
+            const auto value = child->getDoubleAttribute ("value");
+            return ! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max();
+        };
 
-        if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        while (child->hasAttribute ("value") && notFinite())
             child->removeAttribute ("value");
     }
 }
