@@ -353,6 +353,21 @@ TEST_F (StateTest, NumbersThatAreNotFiniteNeverReachTheEngine)
     EXPECT_EQ (saveState (restored), saved);
 }
 
+// The parameter state reads a value from any child that carries the parameter's id, not only from
+// "PARAM" children.
+TEST_F (StateTest, NonFiniteValueInAChildOfAnotherTypeNeverReachesTheEngine)
+{
+    const auto block = envelope ("<PARAMETERS><PARAL id=\"depth\" value=\"nan\"/><X id=\"mix\" value=\"inf\"/></PARAMETERS>");
+    EngineFixture f;
+    f.processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (raw (f.processor, ParamIDs::depth), 100.0f);
+    EXPECT_FLOAT_EQ (raw (f.processor, ParamIDs::mix), 100.0f);
+    const auto out = f.run (512, 0.5f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
+}
+
 TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
 {
     original.setCurve (DunmoCurve::fromFactory (7), 7);

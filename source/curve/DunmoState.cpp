@@ -137,10 +137,8 @@ void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
 {
     for (auto* child : document.getChildIterator())
     {
-        // The parameter state reads only children of exactly this type.
-        if (child->getTagName() != "PARAM")
-            continue;
-
+        // The parameter state takes a parameter's value from the first child with its "id",
+        // whatever the child's type, so every child is checked.
         // Read as the parameter state reads it: the first "value" (the parser keeps repeated
         // attributes), its text as a double, narrowed to float.
         auto notFinite = [child]
