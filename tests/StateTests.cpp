@@ -368,6 +368,28 @@ TEST_F (StateTest, NonFiniteValueInAChildOfAnotherTypeNeverReachesTheEngine)
         ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
 }
 
+// An attribute written twice counts once, with its first value: that is what plays, and what is
+// saved again, and the saved state loads back to the same bytes.
+TEST_F (StateTest, RepeatedAttributesKeepTheirFirstValue)
+{
+    const auto block = envelope ("<PARAMETERS presetIndex=\"2\" presetIndex=\"5\"><PARAM id=\"nudge\" value=\"7\" id=\"trigger\" value=\"2\"/>"
+                                 "<PARAM id=\"depth\" value=\"10\" value=\"20\"/><CURVE><P x=\"0\" y=\"0.5\"/><P x=\"1\"/></CURVE></PARAMETERS>");
+    VelmoDunmoProcessor loaded;
+    loaded.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (loaded.presetIndex.load(), 2);
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::nudge), 7.0f);
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::trigger), 0.0f);
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::depth), 10.0f);
+
+    const auto saved = saveState (loaded);
+    VelmoDunmoProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (raw (reloaded, ParamIDs::depth), 10.0f);
+    EXPECT_FLOAT_EQ (raw (reloaded, ParamIDs::nudge), 7.0f);
+    EXPECT_EQ (saveState (reloaded), saved);
+}
+
 TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
 {
     original.setCurve (DunmoCurve::fromFactory (7), 7);

@@ -80,6 +80,29 @@ bool isWellFormedUtf8 (const unsigned char* text, size_t length)
     return true;
 }
 
+// The parser keeps an attribute written twice in one element; readers take the first, but the
+// value tree would write the last back. Only the first of each name is kept.
+void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringArray names, values;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (! names.contains (element.getAttributeName (i)))
+        {
+            names.add (element.getAttributeName (i));
+            values.add (element.getAttributeValue (i));
+        }
+    }
+
+    if (names.size() == element.getNumAttributes())
+        return;
+
+    element.removeAllAttributes();
+    for (int i = 0; i < names.size(); ++i)
+        element.setAttribute (names[i], values[i]);
+}
+
 // The text the framework's reader takes from an envelope, or an empty range.
 std::pair<const char*, size_t> envelopeText (const void* data, int sizeInBytes)
 {
@@ -129,6 +152,14 @@ std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeIn
 
     if (document != nullptr && document->getTagName() != rootTag)
         return {};
+
+    // The root and its children are what the preset index and the parameter state are read from.
+    if (document != nullptr)
+    {
+        keepFirstOfRepeatedAttributes (*document);
+        for (auto* child : document->getChildIterator())
+            keepFirstOfRepeatedAttributes (*child);
+    }
 
     return document;
 }

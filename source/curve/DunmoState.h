@@ -25,7 +25,8 @@ public:
                        juce::MemoryBlock& destination);
 
     // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data, nor for a document of
-    // another root (another plug-in's state in the same envelope).
+    // another root (another plug-in's state in the same envelope) An attribute repeated in the
+    // root or one of its children keeps only its first value, the one every reader takes.
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
     // A parameter value that is not a finite float would reach the engine as NaN or infinity:
