@@ -22,9 +22,10 @@ configure() {
 }
 
 # The reports name files and lines when the symbolizer is there.
+tsan_symbolizer=""
 if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
     export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
-    export TSAN_OPTIONS_SYMBOLIZER="external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
+    tsan_symbolizer=":external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
 fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
@@ -56,5 +57,5 @@ grep -E "^(Done|stat::)" "$asan_dir/fuzz.log"
 echo "== ThreadSanitizer"
 configure "$tsan_dir" -DDUNMO_SANITIZE=thread
 cmake --build "$tsan_dir" --parallel "$jobs" --target DunmoHandoverTests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp ${TSAN_OPTIONS_SYMBOLIZER:-}" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp$tsan_symbolizer" \
     "$tsan_dir/tests/DunmoHandoverTests" --gtest_brief=1
