@@ -12,6 +12,10 @@ packages=(
     sordi ardour
 )
 
+# The sanitizer and fuzzing builds (test-sanitizers.sh): clang, its sanitizer and libFuzzer
+# runtimes, and the symbolizer that puts file names and lines into the reports.
+packages+=(clang libclang-rt-14-dev llvm-14)
+
 # --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, and what
 # build-windows-deps.sh needs to fetch and unpack Debian's libpng and libjpeg-turbo sources.
 if [ "${1:-}" = "--windows" ]; then

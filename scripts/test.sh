@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds everything and runs the whole test suite: the Linux
-# tests, then the cross-built Windows tests under Wine.
+# tests, the sanitizer and fuzzing runs, then the cross-built Windows tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${DUNMO_BUILD_DIR:-$root/build}"
@@ -11,6 +11,9 @@ windows_build_dir="${DUNMO_WINDOWS_BUILD_DIR:-$root/build-windows}"
 
 # The Linux host tests write the output that the Windows host tests compare theirs with.
 (cd "$build_dir" && ctest --output-on-failure --no-tests=error --timeout 600)
+
+# The core tests, the curve hand-over stress test and the state fuzzer under clang's sanitizers.
+"$root/scripts/test-sanitizers.sh"
 
 "$root/scripts/build-windows.sh"
 (cd "$windows_build_dir" && ctest --output-on-failure --no-tests=error --timeout 600)

@@ -83,11 +83,20 @@ TEST (DunmoCurve, SanitiseEstablishesInvariants)
         // Equal x keeps the input order (stable sort).
         { { { 0, 0, 0 }, { 0.5f, 0.1f, 0 }, { 0.5f, 0.9f, 0 }, { 1, 1, 0 } },
           { { 0, 0, 0 }, { 0.5f, 0.1f, 0 }, { 0.504f, 0.9f, 0 }, { 1, 1, 0 } } },
+        // Points crowding the end of the cycle: those with no room left before 0.996 are dropped.
+        { { { 0, 0, 0 }, { 0.999f, 0.2f, 0 }, { 0.999f, 0.4f, 0 }, { 0.998f, 0.6f, 0 }, { 1, 1, 0 } },
+          { { 0, 0, 0 }, { 0.996f, 0.6f, 0 }, { 1, 1, 0 } } },
+        { { { 0, 0, 0 }, { 0.99f, 0.2f, 0 }, { 0.995f, 0.4f, 0 }, { 0.996f, 0.6f, 0 }, { 1, 1, 0 } },
+          { { 0, 0, 0 }, { 0.99f, 0.2f, 0 }, { 0.995f, 0.4f, 0 }, { 1, 1, 0 } } },
     };
 
     for (const auto& c : cases)
     {
         DunmoCurve curve (c.input);
+        curve.sanitise();
+        expectPoints (curve, c.expected);
+
+        // A sanitised curve is left as it is, so a saved curve loads back unchanged.
         curve.sanitise();
         expectPoints (curve, c.expected);
     }

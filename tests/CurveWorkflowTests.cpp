@@ -244,6 +244,14 @@ TEST (CurveFile, LoadRefusesMissingLargeAndDamagedFiles)
     ASSERT_TRUE (large.replaceWithText (pointsText (2) + juce::String::repeatedString (" ", DunmoCurveText::maxTextBytes)));
     const auto damaged = temp.folder.getChildFile ("damaged.xml");
     ASSERT_TRUE (damaged.replaceWithText (pointsText (3, "oops")));
+    // A download cut inside a multi-byte character: the framework's UTF-8 reading would step past
+    // the end of the data (the sanitizer build sees it).
+    const auto cut = temp.folder.getChildFile ("cut.xml");
+    juce::MemoryBlock cutData;
+    cutData.append (pointsText (2).toRawUTF8(), pointsText (2).getNumBytesAsUTF8());
+    const unsigned char cutEnd[] = {'<', '!', '-', '-', ' ', 0xf0};
+    cutData.append (cutEnd, sizeof (cutEnd));
+    ASSERT_TRUE (cut.replaceWithData (cutData.getData(), cutData.getSize()));
 
     const struct
     {
@@ -254,6 +262,7 @@ TEST (CurveFile, LoadRefusesMissingLargeAndDamagedFiles)
         {temp.folder, Problem::fileMissing},
         {large, Problem::fileTooLarge},
         {damaged, Problem::notANumber},
+        {cut, Problem::notXml},
     };
 
     for (const auto& c : cases)

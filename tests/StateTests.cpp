@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 
 namespace
 {
@@ -12,6 +14,18 @@ juce::MemoryBlock saveState (VelmoDunmoProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
+    return block;
+}
+
+// The envelope around bytes that need not be UTF-8.
+juce::MemoryBlock envelopeOfBytes (const std::string& bytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) 0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
     return block;
 }
 
@@ -153,12 +167,38 @@ TEST_F (StateTest, DamagedBlocksChangeNothing)
     damaged.push_back (envelope ("<OTHERSTATE presetIndex=\"2\"><PARAM id=\"depth\" value=\"10\"/>"
                                  "<CURVE><P x=\"0\" y=\"0\"/><P x=\"1\"/></CURVE></OTHERSTATE>"));
     damaged.push_back (envelope ("<parameters><PARAM id=\"depth\" value=\"10\"/></parameters>"));
+    // Text that is not UTF-8: a stray byte inside the document, and a lead byte whose sequence the
+    // end of the text cuts off (the framework's parser would step past the end of its buffer).
+    auto strayByte = good;
+    static_cast<unsigned char*> (strayByte.getData())[good.getSize() / 2] = 0xff;
+    damaged.push_back (strayByte);
+    damaged.push_back (envelopeOfBytes ("<PARAMETERS><PARAM id=\"depth\" value=\"10\"/><CURVE><P x=\"0.\xf0"));
+    damaged.push_back (envelopeOfBytes ("<PARAMETERS><PARAM id=\"depth\" value=\"\xed\xa0\x80\"/></PARAMETERS>")); // a surrogate
 
     for (size_t i = 0; i < damaged.size(); ++i)
     {
         SCOPED_TRACE (i);
         expectUnchangedBy (damaged[i]);
     }
+}
+
+TEST (State, TextMustBeUtf8)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "<P n=\"plain\"/>", true },
+        { "<P n=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xf4\x8f\xbf\xbf\"/>", true }, // 2, 3 and 4 bytes, U+10FFFF
+        { "<P n=\"\x80\"/>", false },                                                    // stray continuation
+        { "<P n=\"\xc3\"/>", false },                                                    // cut short
+        { "<P n=\"\xc0\xaf\"/>", false },                                                // overlong
+        { "<P n=\"\xe0\x80\xaf\"/>", false },                                           // overlong
+        { "<P n=\"\xed\xb0\x80\"/>", false },                                           // surrogate
+        { "<P n=\"\xf4\x90\x80\x80\"/>", false },                                       // above U+10FFFF
+        { "<P n=\"\xff\"/>", false },
+        { "<P n=\"x\xf0\x9f", false },                                                   // the text ends inside
+    };
+
+    for (const auto& [text, wellFormed] : cases)
+        EXPECT_EQ (DunmoState::holdsWellFormedText (envelopeOfBytes (text).getData(), (int) std::strlen (text) + 9), wellFormed) << text;
 }
 
 TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)
@@ -236,6 +276,32 @@ TEST_F (StateTest, CurveElementRules)
     }
 }
 
+// Only the first curve of a document counts, and no other survives into the next save, where it
+// would stand ahead of ours and be the one the next load plays.
+TEST_F (StateTest, SecondCurveElementIsDropped)
+{
+    const auto block = envelope ("<PARAMETERS presetIndex=\"-1\"><curve><P x=\"0\" y=\"0.25\"/><P x=\"1\" y=\"0.75\"/></curve>"
+                                 "<CURVE><P x=\"0\" y=\"1\"/><P x=\"1\" y=\"0\"/></CURVE></PARAMETERS>");
+    const DunmoCurve first ({ { 0, 0.25f, 0 }, { 1, 0.75f, 0 } });
+
+    VelmoDunmoProcessor loaded;
+    loaded.setStateInformation (block.getData(), (int) block.getSize());
+    expectSameCurve (loaded.getCurve(), first);
+
+    const auto saved = saveState (loaded);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    int curves = 0;
+    for (auto* child : xml->getChildIterator())
+        curves += child->getTagName().equalsIgnoreCase ("CURVE") ? 1 : 0;
+    EXPECT_EQ (curves, 1);
+
+    VelmoDunmoProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    expectSameCurve (reloaded.getCurve(), first);
+    EXPECT_EQ (saveState (reloaded), saved);
+}
+
 TEST_F (StateTest, NumbersThatAreNotFiniteNeverReachTheEngine)
 {
     // Every parameter saved as a number that is not finite as a float; curve points with one in
@@ -285,6 +351,43 @@ TEST_F (StateTest, NumbersThatAreNotFiniteNeverReachTheEngine)
     VelmoDunmoProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (saveState (restored), saved);
+}
+
+// The parameter state reads a value from any child that carries the parameter's id, not only from
+// "PARAM" children.
+TEST_F (StateTest, NonFiniteValueInAChildOfAnotherTypeNeverReachesTheEngine)
+{
+    const auto block = envelope ("<PARAMETERS><PARAL id=\"depth\" value=\"nan\"/><X id=\"mix\" value=\"inf\"/></PARAMETERS>");
+    EngineFixture f;
+    f.processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (raw (f.processor, ParamIDs::depth), 100.0f);
+    EXPECT_FLOAT_EQ (raw (f.processor, ParamIDs::mix), 100.0f);
+    const auto out = f.run (512, 0.5f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
+}
+
+// An attribute written twice counts once, with its first value: that is what plays, and what is
+// saved again, and the saved state loads back to the same bytes.
+TEST_F (StateTest, RepeatedAttributesKeepTheirFirstValue)
+{
+    const auto block = envelope ("<PARAMETERS presetIndex=\"2\" presetIndex=\"5\"><PARAM id=\"nudge\" value=\"7\" id=\"trigger\" value=\"2\"/>"
+                                 "<PARAM id=\"depth\" value=\"10\" value=\"20\"/><CURVE><P x=\"0\" y=\"0.5\"/><P x=\"1\"/></CURVE></PARAMETERS>");
+    VelmoDunmoProcessor loaded;
+    loaded.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (loaded.presetIndex.load(), 2);
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::nudge), 7.0f);
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::trigger), 0.0f);
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::depth), 10.0f);
+
+    const auto saved = saveState (loaded);
+    VelmoDunmoProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (raw (reloaded, ParamIDs::depth), 10.0f);
+    EXPECT_FLOAT_EQ (raw (reloaded, ParamIDs::nudge), 7.0f);
+    EXPECT_EQ (saveState (reloaded), saved);
 }
 
 TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)

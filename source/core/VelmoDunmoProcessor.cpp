@@ -389,48 +389,6 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     phaseLevels.publish();
 }
 
-VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position)
-{
-    // One specialised loop per clock, detector and band keeps per-sample branching out of the hot path.
-    auto forBand = [&] (auto sync, auto detect, auto kernels) -> LoopResult
-    {
-        using Kernels = decltype (kernels);
-        constexpr auto clocked = decltype (sync)::value;
-        constexpr auto detecting = decltype (detect)::value;
-
-        switch (bandMode)
-        {
-            case lowBand:
-                return processSamples<clocked, detecting, lowBand, Kernels> (loop, position);
-            case highBand:
-                return processSamples<clocked, detecting, highBand, Kernels> (loop, position);
-            default:
-                return processSamples<clocked, detecting, fullBand, Kernels> (loop, position);
-        }
-    };
-
-    auto forTrigger = [&] (auto kernels) -> LoopResult
-    {
-        using Yes = std::true_type;
-        using No = std::false_type;
-
-        if (triggerMode == syncTrigger)
-            return forBand (Yes {}, No {}, kernels);
-
-        if (triggerMode == audioTrigger)
-            return forBand (No {}, Yes {}, kernels);
-
-        return forBand (No {}, No {}, kernels);
-    };
-
-#if DUNMO_AVX2
-    if (useAvx2)
-        return forTrigger (Avx2Kernels {});
-#endif
-
-    return forTrigger (Sse2Kernels {});
-}
-
 template <bool sync, bool detect, int band, typename Kernels>
 VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const SampleLoop& loop, double position)
 {
@@ -556,6 +514,50 @@ VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const Sampl
     detectorHold = hold;
 
     return { position, lastPhaseLeft };
+}
+
+// After processSamples: clang instantiates the specialisations named inside the generic lambdas
+// below only when the template is already defined.
+VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position)
+{
+    // One specialised loop per clock, detector and band keeps per-sample branching out of the hot path.
+    auto forBand = [&] (auto sync, auto detect, auto kernels) -> LoopResult
+    {
+        using Kernels = decltype (kernels);
+        constexpr auto clocked = decltype (sync)::value;
+        constexpr auto detecting = decltype (detect)::value;
+
+        switch (bandMode)
+        {
+            case lowBand:
+                return processSamples<clocked, detecting, lowBand, Kernels> (loop, position);
+            case highBand:
+                return processSamples<clocked, detecting, highBand, Kernels> (loop, position);
+            default:
+                return processSamples<clocked, detecting, fullBand, Kernels> (loop, position);
+        }
+    };
+
+    auto forTrigger = [&] (auto kernels) -> LoopResult
+    {
+        using Yes = std::true_type;
+        using No = std::false_type;
+
+        if (triggerMode == syncTrigger)
+            return forBand (Yes {}, No {}, kernels);
+
+        if (triggerMode == audioTrigger)
+            return forBand (No {}, Yes {}, kernels);
+
+        return forBand (No {}, No {}, kernels);
+    };
+
+#if DUNMO_AVX2
+    if (useAvx2)
+        return forTrigger (Avx2Kernels {});
+#endif
+
+    return forTrigger (Sse2Kernels {});
 }
 
 VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::AudioBuffer<float>& buffer,

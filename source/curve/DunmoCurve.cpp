@@ -74,18 +74,25 @@ void DunmoCurve::sanitise()
     points.front().x = 0.0f;
     points.back().x = 1.0f;
 
-    // The upper bound wins when points crowd the end of the cycle; evaluation copes with the
-    // resulting order, and the curve editor never produces such a crowd.
+    // An interior point with no room left between its predecessor's gap and the last interior
+    // position is dropped: pushed past that position it would leave the cycle or the order, and
+    // every further sanitise (every load of a saved state) would move it again. The curve editor
+    // never produces such a crowd.
+    size_t kept = 1;
     for (size_t i = 1; i + 1 < points.size(); ++i)
     {
-        const auto lo = points[i - 1].x + minimumGap;
-        auto& x = points[i].x;
+        const auto lo = points[kept - 1].x + minimumGap;
 
-        if (x > lastInteriorX)
-            x = lastInteriorX;
-        else if (x < lo)
-            x = lo;
+        if (lo > lastInteriorX)
+            continue;
+
+        points[kept] = points[i];
+        points[kept].x = juce::jlimit (lo, lastInteriorX, points[i].x);
+        ++kept;
     }
+
+    points[kept] = points.back();
+    points.resize (kept + 1);
 }
 
 void DunmoCurve::fillTable (float* destination) const

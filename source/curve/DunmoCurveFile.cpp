@@ -1,5 +1,7 @@
 #include "DunmoCurveFile.h"
 
+#include "DunmoState.h"
+
 namespace
 {
 DunmoCurveText::Result refused (DunmoCurveText::Problem problem, const juce::String& detail = {})
@@ -39,6 +41,15 @@ DunmoCurveText::Result DunmoCurveFile::load (const juce::File& file)
     // The file may have grown since its size was read.
     if (data.getSize() > (size_t) DunmoCurveText::maxTextBytes)
         return refused (Problem::fileTooLarge);
+
+    // The framework's reading of UTF-8 steps over a malformed sequence by the length its lead byte
+    // announces, past the end of the data when the file ends inside one. A file with a UTF-16 byte
+    // order mark is read as UTF-16 and needs no such check.
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    const auto utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+
+    if (!utf16 && !DunmoState::isWellFormedText (static_cast<const char*> (data.getData()), data.getSize()))
+        return refused (Problem::notXml);
 
     return DunmoCurveText::fromText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
 }

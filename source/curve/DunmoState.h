@@ -25,7 +25,8 @@ public:
                        juce::MemoryBlock& destination);
 
     // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data, nor for a document of
-    // another root (another plug-in's state in the same envelope).
+    // another root (another plug-in's state in the same envelope) An attribute repeated in the
+    // root or one of its children keeps only its first value, the one every reader takes.
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
     // A parameter value that is not a finite float would reach the engine as NaN or infinity:
@@ -40,4 +41,11 @@ public:
     static bool declaresDocumentType (const void* data, int sizeInBytes);
     // The same test on plain XML text, for curves that arrive as text rather than as a state.
     static bool textDeclaresDocumentType (const char* text, size_t length);
+
+    // XML text must be UTF-8, and the framework writes nothing else. Its parser steps over a
+    // malformed sequence by the length the lead byte announces, so a lead byte near the end of the
+    // text takes it past the end of its buffer: envelopes whose text is not UTF-8 are refused.
+    static bool holdsWellFormedText (const void* data, int sizeInBytes);
+    // The same test on plain text, up to its first zero byte.
+    static bool isWellFormedText (const char* text, size_t length);
 };

@@ -1,0 +1,79 @@
+// The curve hand-over under load: the message thread replaces the curve, saves and restores the
+// state and moves parameters while an audio thread processes blocks without pause. Built on its
+// own so that a ThreadSanitizer build (scripts/test-sanitizers.sh) compiles only this and the
+// plug-in's library.
+#include "ProcessorTestAccess.h"
+#include "core/ParamIDs.h"
+#include "curve/FactoryCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndState)
+{
+    VelmoDunmoProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocksPlayed{0};
+    std::atomic<bool> allFinite{true};
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 256);
+                           juce::MidiBuffer midi;
+                           for (int block = 0; ! stop.load(); ++block)
+                           {
+                               for (int c = 0; c < 2; ++c)
+                                   for (int i = 0; i < 256; ++i)
+                                       buffer.setSample (c, i, 0.5f * std::sin ((float) (block * 256 + i) * 0.01f));
+
+                               processor.processBlock (buffer, midi);
+
+                               for (int c = 0; c < 2; ++c)
+                                   for (int i = 0; i < 256; ++i)
+                                       if (! std::isfinite (buffer.getSample (c, i)))
+                                           allFinite = false;
+
+                               ++blocksPlayed;
+                           } });
+
+    // The hand-over is only tried while the audio thread really runs.
+    while (blocksPlayed.load() == 0)
+        std::this_thread::yield();
+
+    auto* depth = processor.parameters.getParameter (ParamIDs::depth);
+    auto* band = processor.parameters.getParameter (ParamIDs::band);
+    constexpr int rounds = 600;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto index = round % factoryCurveCount();
+        processor.setCurve (DunmoCurve::fromFactory (index), index);
+        depth->setValueNotifyingHost ((float) (round % 11) / 10.0f);
+        band->setValueNotifyingHost ((float) (round % 3) / 2.0f);
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        if (round % 4 == 0)
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (allFinite.load());
+    EXPECT_GT (blocksPlayed.load(), 0);
+    EXPECT_EQ (processor.getCurveVersion(), 1 + rounds + rounds / 4);
+
+    // Once the writers are done the next block picks up the last curve.
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTable (processor), tableOf (processor.getCurve()));
+    EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTableVersion (processor), processor.getCurveVersion());
+}
