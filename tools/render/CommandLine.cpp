@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 
+#include "FileFormats.h"
 #include "ParameterOptions.h"
 #include "RenderError.h"
 #include "curve/FactoryCurves.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -36,9 +39,7 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
 
         if (! argument.startsWith ("-") || argument == "-")
         {
-            if (settings.input != juce::File())
-                usageError ("unexpected argument \"" + argument + "\": give one input file");
-            settings.input = fileArgument (argument);
+            settings.inputs.add (fileArgument (argument));
             continue;
         }
 
@@ -94,6 +95,10 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
             settings.preset = value();
         else if (argument == "--tempo")
             settings.tempoBpm = numberArgument (argument, value(), 20.0, 400.0);
+        else if (argument == "--format")
+            settings.format = FileFormats::forName (value()).name;
+        else if (argument == "--jobs" || argument == "-j")
+            settings.jobs = (int) numberArgument (argument, value(), 1.0, 256.0);
         else if (argument == "--block")
             settings.blockSize = (int) numberArgument (argument, value(), 16.0, 8192.0);
         else if (auto* option = argument.startsWith ("--") ? ParameterOptions::find (name) : nullptr)
@@ -107,8 +112,30 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
             usageError ("unknown option " + argument);
     }
 
-    if (settings.demo && settings.input != juce::File())
+    if (settings.demo && ! settings.inputs.isEmpty())
         usageError ("--demo renders its own music; give no input file with it");
+
+    // A folder as output: several inputs, a folder of them, or -o naming a folder (existing, or
+    // written with a trailing slash).
+    const auto outputText = settings.output.getFullPathName();
+    settings.outputIsFolder = settings.inputs.size() > 1 || settings.output.isDirectory()
+                              || std::any_of (settings.inputs.begin(), settings.inputs.end(), [] (const auto& f) { return f.isDirectory(); });
+    for (int i = 0; i < arguments.size() - 1; ++i)
+        if ((arguments[i] == "-o" || arguments[i] == "--output") && arguments[i + 1].endsWithChar ('/'))
+            settings.outputIsFolder = true;
+
+    if (settings.outputIsFolder)
+    {
+        if (settings.demo)
+            usageError ("--demo writes one file; give -o FILE");
+        if (settings.png != juce::File())
+            usageError ("--png draws the gain of one file; give it with a single input and output file");
+        if (settings.output.existsAsFile())
+            usageError ("several inputs need -o to name a folder, and " + outputText + " is a file");
+    }
+    else if (settings.format.isNotEmpty() && settings.output != juce::File()
+             && FileFormats::forExtension (settings.output.getFileExtension().trimCharactersAtStart (".")) != &FileFormats::forName (settings.format))
+        usageError ("--format " + settings.format + " is for outputs written into a folder; the output file's extension chooses its format");
 
     if (settings.preset.isNotEmpty() && settings.curve != juce::File())
         usageError ("give --preset or --curve, not both");

@@ -7,7 +7,7 @@ PendingFile::PendingFile (const juce::File& file)
 {
 }
 
-std::unique_ptr<juce::FileOutputStream> PendingFile::openStream()
+juce::File PendingFile::prepare() const
 {
     const auto cannotWrite = [this] (const juce::String& reason)
     {
@@ -18,10 +18,17 @@ std::unique_ptr<juce::FileOutputStream> PendingFile::openStream()
         throw cannotWrite ("it is a folder");
     if (! target.getParentDirectory().isDirectory())
         throw cannotWrite ("the folder " + target.getParentDirectory().getFullPathName() + " does not exist");
+    if (! target.getParentDirectory().hasWriteAccess())
+        throw cannotWrite ("permission denied");
 
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    return temporary.getFile();
+}
+
+std::unique_ptr<juce::FileOutputStream> PendingFile::openStream()
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (prepare());
     if (! stream->openedOk())
-        throw cannotWrite (stream->getStatus().getErrorMessage());
+        throw RenderError (("cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage()).toStdString());
 
     return stream;
 }

@@ -11,7 +11,10 @@ class PendingFile
 public:
     explicit PendingFile (const juce::File& target);
 
-    // Throws a RenderError saying why the target's folder cannot take the file.
+    // The temporary file to write, beside the target. Throws a RenderError saying why the
+    // target's folder cannot take the file.
+    juce::File prepare() const;
+
     std::unique_ptr<juce::FileOutputStream> openStream();
 
     // Replaces the target with the finished file; the stream must be closed by then.
