@@ -17,8 +17,7 @@ bool looksLikeAudio (const juce::File& file)
 {
     static const juce::StringArray others { "w64", "rf64", "caf", "au", "snd" };
     const auto extension = file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
-    return ! file.isHidden() && ! file.getFileName().startsWithChar ('.')
-           && (FileFormats::forExtension (extension) != nullptr || others.contains (extension));
+    return ! file.isHidden() && ! file.getFileName().startsWithChar ('.') && (FileFormats::forExtension (extension) != nullptr || others.contains (extension));
 }
 
 // The output's extension: --format's, else the input's when it is one of ours, else the one of
@@ -76,8 +75,7 @@ std::vector<Batch::Item> Batch::plan (const RenderSettings& settings)
         const auto key = output.getFullPathName();
 
         if (inputOfOutput.count (key) != 0)
-            throw RenderError (("both " + inputOfOutput[key].getFullPathName() + " and " + input.getFullPathName() + " would be written to "
-                                + key + "; rename one or choose another --format")
+            throw RenderError (("both " + inputOfOutput[key].getFullPathName() + " and " + input.getFullPathName() + " would be written to " + key + "; rename one or choose another --format")
                                    .toStdString(),
                                RenderError::usage);
         if (output == input || inputs.contains (output))
@@ -125,8 +123,7 @@ int Batch::run (const std::vector<Item>& items, std::vector<std::unique_ptr<Velm
                                                           if (interrupted)
                                                               throw RenderError ("interrupted", 130);
                                                           inHand[worker] = fraction;
-                                                          showProgress();
-                                                      });
+                                                          showProgress(); });
                 renderedMicroseconds += (juce::int64) (outcome.seconds * 1.0e6);
                 console.result (outcome.summary);
             }
@@ -167,9 +164,6 @@ int Batch::run (const std::vector<Item>& items, std::vector<std::unique_ptr<Velm
     }
 
     const auto written = (int) items.size() - failed;
-    console.result (juce::String (written) + " of " + juce::String ((int) items.size()) + " files rendered in " + juce::String (elapsed, 2)
-                    + " s (" + juce::String ((double) renderedMicroseconds.load() * 1.0e-6 / juce::jmax (elapsed, 1.0e-6), 1) + "x real time) with "
-                    + juce::String ((int) workers) + (workers == 1 ? " job" : " jobs")
-                    + (failed > 0 ? "; " + juce::String (failed.load()) + " failed" : juce::String()));
+    console.result (juce::String (written) + " of " + juce::String ((int) items.size()) + " files rendered in " + juce::String (elapsed, 2) + " s (" + juce::String ((double) renderedMicroseconds.load() * 1.0e-6 / juce::jmax (elapsed, 1.0e-6), 1) + "x real time) with " + juce::String ((int) workers) + (workers == 1 ? " job" : " jobs") + (failed > 0 ? "; " + juce::String (failed.load()) + " failed" : juce::String()));
     return failed > 0 ? RenderError::failure : 0;
 }

@@ -118,23 +118,22 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
     // A folder as output: several inputs, a folder of them, or -o naming a folder (existing, or
     // written with a trailing slash).
     const auto outputText = settings.output.getFullPathName();
-    settings.outputIsFolder = settings.inputs.size() > 1 || settings.output.isDirectory()
-                              || std::any_of (settings.inputs.begin(), settings.inputs.end(), [] (const auto& f) { return f.isDirectory(); });
+    settings.outputIsFolder = settings.inputs.size() > 1 || settings.output.isDirectory() || std::any_of (settings.inputs.begin(), settings.inputs.end(), [] (const auto& f)
+                                                                                                          { return f.isDirectory(); });
     for (int i = 0; i < arguments.size() - 1; ++i)
         if ((arguments[i] == "-o" || arguments[i] == "--output") && arguments[i + 1].endsWithChar ('/'))
             settings.outputIsFolder = true;
 
     if (settings.outputIsFolder)
     {
+        if (settings.output.existsAsFile())
+            usageError ("several inputs need -o to name a folder, and " + outputText + " is a file");
         if (settings.demo)
             usageError ("--demo writes one file; give -o FILE");
         if (settings.png != juce::File())
             usageError ("--png draws the gain of one file; give it with a single input and output file");
-        if (settings.output.existsAsFile())
-            usageError ("several inputs need -o to name a folder, and " + outputText + " is a file");
     }
-    else if (settings.format.isNotEmpty() && settings.output != juce::File()
-             && FileFormats::forExtension (settings.output.getFileExtension().trimCharactersAtStart (".")) != &FileFormats::forName (settings.format))
+    else if (settings.format.isNotEmpty() && settings.output != juce::File() && FileFormats::forExtension (settings.output.getFileExtension().trimCharactersAtStart (".")) != &FileFormats::forName (settings.format))
         usageError ("--format " + settings.format + " is for outputs written into a folder; the output file's extension chooses its format");
 
     if (settings.preset.isNotEmpty() && settings.curve != juce::File())

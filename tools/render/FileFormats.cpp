@@ -47,8 +47,7 @@ const FileFormats::Format& FileFormats::forOutputFile (const juce::File& file)
     for (const auto& format : all())
         for (const auto& extension : format.extensions)
             extensions.add ("." + extension);
-    throw RenderError (("cannot write " + file.getFullPathName() + ": the output file must end in "
-                        + extensions.joinIntoString (", "))
+    throw RenderError (("cannot write " + file.getFullPathName() + ": the output file must end in " + extensions.joinIntoString (", "))
                            .toStdString(),
                        RenderError::usage);
 }
@@ -102,7 +101,9 @@ int FileFormats::sndfileFormatFor (const Format& format, SampleDepth depth)
 
     // Only WAV stores 8-bit samples unsigned.
     const auto eightBit = format.majorFormat == SF_FORMAT_RF64 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
-    const auto subtype = depth.bits <= 8 ? eightBit : depth.bits <= 16 ? SF_FORMAT_PCM_16 : depth.bits <= 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32;
+    const auto subtype = depth.bits <= 8 ? eightBit : depth.bits <= 16 ? SF_FORMAT_PCM_16
+                                                  : depth.bits <= 24   ? SF_FORMAT_PCM_24
+                                                                       : SF_FORMAT_PCM_32;
     return format.majorFormat | subtype;
 }
 

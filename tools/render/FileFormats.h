@@ -17,17 +17,20 @@ public:
 
     struct Format
     {
-        const char* name;          // for --format and messages
+        const char* name; // for --format and messages
         const char* displayName;
         juce::StringArray extensions; // the first is the one given to batch outputs
-        int majorFormat;           // SF_FORMAT_WAV, ... (libsndfile)
-        int lossySubtype;          // SF_FORMAT_VORBIS, ...; 0 for a lossless format
+        int majorFormat;              // SF_FORMAT_WAV, ... (libsndfile)
+        int lossySubtype;             // SF_FORMAT_VORBIS, ...; 0 for a lossless format
         std::vector<int> sampleRates; // empty: any rate
         int largestIntegerBits;
         bool holdsFloat;
-        double compressionLevel;   // libsndfile's 0 (best) to 1 (smallest); below 0: its default
+        double compressionLevel; // libsndfile's 0 (best) to 1 (smallest); below 0: its default
 
-        bool isLossy() const noexcept { return lossySubtype != 0; }
+        bool isLossy() const noexcept
+        {
+            return lossySubtype != 0;
+        }
         bool holdsRate (double rate) const;
     };
 
@@ -50,5 +53,5 @@ public:
     static int sndfileFormatFor (const Format& format, SampleDepth depth);
 
     static juce::String describe (SampleDepth depth);
-    static juce::String nameList (); // "WAV, AIFF, FLAC, ..."
+    static juce::String nameList(); // "WAV, AIFF, FLAC, ..."
 };

@@ -26,10 +26,7 @@ juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
 {
     static const char* triggers[] = { "Sync", "MIDI", "Audio" };
     const auto preset = processor.presetIndex.load();
-    return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", "
-           + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, "
-           + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth "
-           + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %";
+    return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %";
 }
 
 bool sameFile (const juce::File& a, const juce::File& b)
@@ -47,7 +44,8 @@ void copyFrom (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>&
 } // namespace
 
 FileRenderer::FileRenderer (const RenderSettings& s, Console& c)
-    : settings (s), console (c)
+    : settings (s)
+    , console (c)
 {
     if (settings.sidechain != juce::File())
     {
@@ -72,8 +70,7 @@ std::shared_ptr<const juce::AudioBuffer<float>> FileRenderer::sidechainAt (doubl
         }
         else
         {
-            console.note ("the sidechain runs at " + juce::String (sidechainRate) + " Hz and the input at " + juce::String (sampleRate)
-                          + " Hz: converting the sidechain (libsamplerate, best sinc)");
+            console.note ("the sidechain runs at " + juce::String (sidechainRate) + " Hz and the input at " + juce::String (sampleRate) + " Hz: converting the sidechain (libsamplerate, best sinc)");
             converted = std::make_shared<const juce::AudioBuffer<float>> (SampleRateConverter::convert (sidechain, sidechainRate, sampleRate));
         }
     }
@@ -98,7 +95,8 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
         job.sampleRate = 48000.0;
         demo = std::make_unique<DemoSong> (job.sampleRate, settings.tempoBpm);
         job.length = demo->getLength();
-        job.main = [&pad = demo->getPad()] (juce::AudioBuffer<float>& stereo, juce::int64 start) { copyFrom (pad, stereo, start); };
+        job.main = [&pad = demo->getPad()] (juce::AudioBuffer<float>& stereo, juce::int64 start)
+        { copyFrom (pad, stereo, start); };
         job.addAfterProcessing = &demo->getKick();
     }
     else
@@ -112,13 +110,15 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
         inputDepth = reader->getDepth();
         if (reader->getNumChannels() == 1)
             console.note (input.getFileName() + " is mono: both channels get its signal and the output is stereo");
-        job.main = [r = reader.get()] (juce::AudioBuffer<float>& stereo, juce::int64 start) { r->read (stereo, start); };
+        job.main = [r = reader.get()] (juce::AudioBuffer<float>& stereo, juce::int64 start)
+        { r->read (stereo, start); };
     }
 
     if (settings.sidechain != juce::File())
     {
         sidechainAudio = sidechainAt (job.sampleRate);
-        job.sidechain = [&audio = *sidechainAudio] (juce::AudioBuffer<float>& stereo, juce::int64 start) { copyFrom (audio, stereo, start); };
+        job.sidechain = [&audio = *sidechainAudio] (juce::AudioBuffer<float>& stereo, juce::int64 start)
+        { copyFrom (audio, stereo, start); };
     }
 
     if (settings.midi != juce::File())
@@ -126,14 +126,14 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
 
     const auto depth = FileFormats::depthFor (outputFormat, inputDepth);
     if (! outputFormat.isLossy() && (depth.bits != inputDepth.bits || depth.isFloat != inputDepth.isFloat) && inputDepth.bits != 0)
-        console.note (juce::String (outputFormat.displayName) + " cannot hold " + FileFormats::describe (inputDepth) + " samples; writing "
-                      + FileFormats::describe (depth));
+        console.note (juce::String (outputFormat.displayName) + " cannot hold " + FileFormats::describe (inputDepth) + " samples; writing " + FileFormats::describe (depth));
 
     // Everything that can be refused has been checked: only now are files created, and only as
     // temporaries beside their targets.
     PendingFile pendingOutput (output);
     SoundFileWriter writer (pendingOutput.prepare(), output, outputFormat, depth, job.sampleRate);
-    job.output = [&writer] (const juce::AudioBuffer<float>& stereo, int numSamples) { writer.write (stereo, numSamples); };
+    job.output = [&writer] (const juce::AudioBuffer<float>& stereo, int numSamples)
+    { writer.write (stereo, numSamples); };
 
     std::unique_ptr<GainPlot> plot;
     if (settings.png != juce::File())

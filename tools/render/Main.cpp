@@ -62,8 +62,7 @@ void loadPreset (VelmoDunmoProcessor& processor, const juce::String& text)
         juce::StringArray names;
         for (int i = 0; i < factoryCurveCount(); ++i)
             names.add ("\"" + factoryCurveName (i) + "\"");
-        throw RenderError (("--preset: \"" + text + "\" is not a factory curve; use an index 0 to "
-                            + juce::String (factoryCurveCount() - 1) + " or one of " + names.joinIntoString (", "))
+        throw RenderError (("--preset: \"" + text + "\" is not a factory curve; use an index 0 to " + juce::String (factoryCurveCount() - 1) + " or one of " + names.joinIntoString (", "))
                                .toStdString(),
                            RenderError::usage);
     }
@@ -152,8 +151,7 @@ int renderOne (VelmoDunmoProcessor& processor, const RenderSettings& settings, C
     const auto outcome = renderer.render (processor, input, settings.output, [&console] (double fraction)
                                           {
                                               throwIfInterrupted();
-                                              console.progress (fraction);
-                                          });
+                                              console.progress (fraction); });
     console.finishProgress();
     console.result (outcome.summary);
     return 0;

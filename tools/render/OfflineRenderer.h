@@ -22,7 +22,7 @@ public:
         int blockSize = 512;
         double tempoBpm = 120.0;
         Source main;
-        Source sidechain;              // empty: the sidechain bus stays disabled
+        Source sidechain;               // empty: the sidechain bus stays disabled
         juce::MidiMessageSequence midi; // timestamps in samples
         const juce::AudioBuffer<float>* addAfterProcessing = nullptr;
         Sink output;

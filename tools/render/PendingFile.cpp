@@ -3,7 +3,8 @@
 #include "RenderError.h"
 
 PendingFile::PendingFile (const juce::File& file)
-    : target (file), temporary (file)
+    : target (file)
+    , temporary (file)
 {
 }
 

@@ -20,7 +20,10 @@ public:
     // Replaces the target with the finished file; the stream must be closed by then.
     void commit();
 
-    const juce::File& getTarget() const noexcept { return target; }
+    const juce::File& getTarget() const noexcept
+    {
+        return target;
+    }
 
 private:
     juce::File target;

@@ -21,8 +21,7 @@ juce::uint32 readId (juce::InputStream& in)
 
 constexpr juce::uint32 id (const char (&text)[5])
 {
-    return ((juce::uint32) (juce::uint8) text[0] << 24) | ((juce::uint32) (juce::uint8) text[1] << 16)
-           | ((juce::uint32) (juce::uint8) text[2] << 8) | (juce::uint32) (juce::uint8) text[3];
+    return ((juce::uint32) (juce::uint8) text[0] << 24) | ((juce::uint32) (juce::uint8) text[1] << 16) | ((juce::uint32) (juce::uint8) text[2] << 8) | (juce::uint32) (juce::uint8) text[3];
 }
 
 // libsndfile quietly shortens a WAV or AIFF file whose audio data stops before the size its
@@ -124,7 +123,8 @@ constexpr juce::int64 mpegLengthSlack = 4 * 1152;
 } // namespace
 
 SoundFileReader::SoundFileReader (const juce::File& f, const juce::String& r)
-    : file (f), role (r)
+    : file (f)
+    , role (r)
 {
     if (file.isDirectory())
         fail ("it is a folder");
@@ -173,8 +173,7 @@ void SoundFileReader::fail (const juce::String& reason) const
 
 void SoundFileReader::failTruncated (juce::int64 presentFrames) const
 {
-    fail ("the file is truncated: " + juce::String (length - presentFrames) + " sample frames (" + seconds (length - presentFrames, sampleRate)
-          + ") of the " + juce::String (length) + " its header declares are missing");
+    fail ("the file is truncated: " + juce::String (length - presentFrames) + " sample frames (" + seconds (length - presentFrames, sampleRate) + ") of the " + juce::String (length) + " its header declares are missing");
 }
 
 void SoundFileReader::checkDeclaredLength()

@@ -16,11 +16,26 @@ public:
     SoundFileReader (const juce::File& file, const juce::String& role);
     ~SoundFileReader();
 
-    double getSampleRate() const noexcept { return sampleRate; }
-    juce::int64 getLength() const noexcept { return length; }
-    int getNumChannels() const noexcept { return channels; }
-    FileFormats::SampleDepth getDepth() const noexcept { return depth; }
-    const FileFormats::Format& getFormat() const noexcept { return *format; }
+    double getSampleRate() const noexcept
+    {
+        return sampleRate;
+    }
+    juce::int64 getLength() const noexcept
+    {
+        return length;
+    }
+    int getNumChannels() const noexcept
+    {
+        return channels;
+    }
+    FileFormats::SampleDepth getDepth() const noexcept
+    {
+        return depth;
+    }
+    const FileFormats::Format& getFormat() const noexcept
+    {
+        return *format;
+    }
 
     // Fills both channels of `stereo` with the frames from `start` on (a mono file on both, silence
     // past the end). Reads are cheapest in order.

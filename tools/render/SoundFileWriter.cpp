@@ -8,7 +8,8 @@
 
 SoundFileWriter::SoundFileWriter (const juce::File& path, const juce::File& t, const FileFormats::Format& format,
                                   FileFormats::SampleDepth depth, double sampleRate)
-    : target (t), integerBits (! format.isLossy() && ! depth.isFloat ? depth.bits : 0)
+    : target (t)
+    , integerBits (! format.isLossy() && ! depth.isFloat ? depth.bits : 0)
 {
     SF_INFO info {};
     info.samplerate = (int) std::lround (sampleRate);
@@ -20,8 +21,7 @@ SoundFileWriter::SoundFileWriter (const juce::File& path, const juce::File& t, c
         juce::StringArray rates;
         for (auto rate : format.sampleRates)
             rates.add (juce::String (rate));
-        fail (juce::String (format.displayName) + " holds only " + rates.joinIntoString (", ") + " Hz, and the input runs at "
-              + juce::String (sampleRate) + " Hz; choose another format");
+        fail (juce::String (format.displayName) + " holds only " + rates.joinIntoString (", ") + " Hz, and the input runs at " + juce::String (sampleRate) + " Hz; choose another format");
     }
     if (! sf_format_check (&info))
         fail (juce::String (format.displayName) + " cannot hold " + FileFormats::describe (depth) + " stereo at " + juce::String (sampleRate) + " Hz");
