@@ -4,10 +4,13 @@
 set -euo pipefail
 
 # lv2-dev is only a recommendation of juce-modules-source, but Debian's JUCE builds LV2 against it.
+# dunmo-render reads and writes its files through libsndfile (Debian's is built with FLAC, Vorbis,
+# Opus, LAME and mpg123) and converts sidechain rates with libsamplerate.
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev xvfb xauth lilv-utils fonts-dejavu-core imagemagick
+    libsndfile1-dev libsamplerate0-dev
 )
 
 # --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, and what
