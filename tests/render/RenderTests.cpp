@@ -658,4 +658,27 @@ TEST_F (RenderTest, TruncatedInputIsAnErrorNamingTheMissingLength)
         EXPECT_EQ (filesInDir(), before);
     }
 }
+
+// Ctrl-C halfway: the render stops between two blocks and its temporary files go with it.
+TEST_F (RenderTest, InterruptedRenderLeavesNoFileBehind)
+{
+    writeAudio (dir.getChildFile ("in.wav"), tones (60.0, 0.5f), sampleRate, 24);
+    const auto before = filesInDir();
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "timeout", "--preserve-status", "-s", "INT", "0.3", DUNMO_RENDER_BINARY, path ("in.wav"),
+                                                    "-o", path ("out.flac"), "--png", path ("out.png"), "--block", "16" }));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+
+    // A machine fast enough to finish first must have written both files whole.
+    if (process.getExitCode() == 0)
+    {
+        EXPECT_EQ (readAudio (dir.getChildFile ("out.flac")).buffer.getNumSamples(), (int) (60.0 * sampleRate));
+        return;
+    }
+    EXPECT_EQ (process.getExitCode(), 130u) << output;
+    EXPECT_TRUE (output.contains ("interrupted; nothing was written")) << output;
+    EXPECT_EQ (filesInDir(), before);
+}
 } // namespace

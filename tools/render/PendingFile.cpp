@@ -2,9 +2,23 @@
 
 #include "RenderError.h"
 
+#include <atomic>
+#include <unistd.h>
+
+namespace
+{
+// Hidden, and named without the framework's shared random generator, which the batch's worker
+// threads must not draw from at once.
+juce::File temporaryBeside (const juce::File& target)
+{
+    static std::atomic<int> counter { 0 };
+    return target.getSiblingFile ("." + target.getFileName() + ".part-" + juce::String ((int) getpid()) + "-" + juce::String (counter++));
+}
+} // namespace
+
 PendingFile::PendingFile (const juce::File& file)
     : target (file)
-    , temporary (file)
+    , temporary (file, temporaryBeside (file))
 {
 }
 
