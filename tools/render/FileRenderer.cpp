@@ -126,7 +126,7 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
 
     const auto depth = FileFormats::depthFor (outputFormat, inputDepth);
     if (! outputFormat.isLossy() && (depth.bits != inputDepth.bits || depth.isFloat != inputDepth.isFloat) && inputDepth.bits != 0)
-        console.note (juce::String (outputFormat.displayName) + " cannot hold " + FileFormats::describe (inputDepth) + " samples; writing " + FileFormats::describe (depth));
+        console.note (output.getFileName() + ": " + outputFormat.displayName + " cannot hold " + FileFormats::describe (inputDepth) + " samples; writing " + FileFormats::describe (depth));
 
     // Everything that can be refused has been checked: only now are files created, and only as
     // temporaries beside their targets.
