@@ -31,24 +31,24 @@ mkdir "$work/in"
 } > "$work/in/stem01.wav"
 for i in $(seq -w 2 $files); do cp "$work/in/stem01.wav" "$work/in/stem$i.wav"; done
 
-now() { date +%s.%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Appends the wall-clock seconds of one run of the command to the list named first.
+# Appends the wall-clock seconds of one run of the command to the list named first, and its CPU
+# seconds (user + system) to the list named "<first>_cpu".
+declare -A results
 time_run() {
-    local list=$1 start end
+    local list=$1 times
     shift
     rm -rf "$work/out"
-    start=$(now)
-    "$@" > /dev/null
-    end=$(now)
-    results[$list]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') "
+    times=$( { TIMEFORMAT='%R %U %S'; time "$@" > /dev/null; } 2>&1 | tail -n 1)
+    read -r real user sys <<< "$times"
+    results[$list]+="$real "
+    results[${list}_cpu]+="$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }') "
 }
 
 echo "dunmo-render speed: $files files of $seconds s, stereo, $rate Hz, 24-bit; $rounds rounds; $(nproc) cores"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-declare -A results
 for round in $(seq "$rounds"); do
     # Alternated, so a change in the machine's load touches both alike.
     time_run jobs1 "$render" -q --jobs 1 "$work/in" -o "$work/out"
@@ -56,12 +56,10 @@ for round in $(seq "$rounds"); do
     time_run single "$render" -q "$work/in/stem01.wav" -o "$work/single.wav"
 done
 
-jobs1=$(echo ${results[jobs1]} | tr ' ' '\n' | median)
-jobs2=$(echo ${results[jobs2]} | tr ' ' '\n' | median)
-single=$(echo ${results[single]} | tr ' ' '\n' | median)
-
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-printf 'batch --jobs 1: %6.2f s   (rounds: %s)\n' "$jobs1" "${results[jobs1]}"
-printf 'batch --jobs 2: %6.2f s   (rounds: %s)\n' "$jobs2" "${results[jobs2]}"
-printf 'speed-up:       %6.2fx\n' "$(awk -v a="$jobs1" -v b="$jobs2" 'BEGIN { print a / b }')"
-printf 'one file:       %6.3f s = %.0fx real time   (rounds: %s)\n' "$single" "$(awk -v a="$seconds" -v b="$single" 'BEGIN { print a / b }')" "${results[single]}"
+for run in jobs1 jobs2 single; do
+    printf '%-7s wall %7.3f s, CPU %7.3f s (median of: %s)\n' "$run" "$(median <<< "${results[$run]}")" \
+        "$(median <<< "${results[${run}_cpu]}")" "${results[$run]}"
+done
+awk -v a="$(median <<< "${results[jobs1]}")" -v b="$(median <<< "${results[jobs2]}")" -v s="$(median <<< "${results[single]}")" -v len="$seconds" \
+    'BEGIN { printf "batch speed-up with --jobs 2: %.2fx\none file: %.0fx real time\n", a / b, len / s }'
