@@ -118,12 +118,14 @@ int Batch::run (const std::vector<Item>& items, std::vector<std::unique_ptr<Velm
             const auto& item = items[index];
             try
             {
-                const auto outcome = renderer.render (processor, item.input, item.output, [&] (double fraction)
-                                                      {
-                                                          if (interrupted)
-                                                              throw RenderError ("interrupted", 130);
-                                                          inHand[worker] = fraction;
-                                                          showProgress(); });
+                const auto progress = [&] (double fraction)
+                {
+                    if (interrupted)
+                        throw RenderError ("interrupted", 130);
+                    inHand[worker] = fraction;
+                    showProgress();
+                };
+                const auto outcome = renderer.render (processor, item.input, item.output, progress);
                 renderedMicroseconds += (juce::int64) (outcome.seconds * 1.0e6);
                 console.result (outcome.summary);
             }

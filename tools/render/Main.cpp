@@ -148,10 +148,12 @@ int renderOne (VelmoDunmoProcessor& processor, const RenderSettings& settings, C
     noteUnusedTriggers (processor, settings, console);
 
     const auto input = settings.demo ? juce::File() : settings.inputs.getFirst();
-    const auto outcome = renderer.render (processor, input, settings.output, [&console] (double fraction)
-                                          {
-                                              throwIfInterrupted();
-                                              console.progress (fraction); });
+    const auto progress = [&console] (double fraction)
+    {
+        throwIfInterrupted();
+        console.progress (fraction);
+    };
+    const auto outcome = renderer.render (processor, input, settings.output, progress);
     console.finishProgress();
     console.result (outcome.summary);
     return 0;
