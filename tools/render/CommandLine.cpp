@@ -5,8 +5,6 @@
 #include "RenderError.h"
 #include "curve/FactoryCurves.h"
 
-#include <algorithm>
-
 namespace
 {
 [[noreturn]] void usageError (const juce::String& message)
@@ -78,7 +76,11 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
         else if (argument == "--demo")
             settings.demo = flag();
         else if (argument == "-o" || argument == "--output")
-            settings.output = fileArgument (value());
+        {
+            const auto text = value();
+            settings.output = fileArgument (text);
+            settings.outputIsFolder = text.endsWithChar ('/');
+        }
         else if (argument == "--sidechain")
             settings.sidechain = fileArgument (value());
         else if (argument == "--midi")
@@ -118,11 +120,10 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
     // A folder as output: several inputs, a folder of them, or -o naming a folder (existing, or
     // written with a trailing slash).
     const auto outputText = settings.output.getFullPathName();
-    settings.outputIsFolder = settings.inputs.size() > 1 || settings.output.isDirectory() || std::any_of (settings.inputs.begin(), settings.inputs.end(), [] (const auto& f)
-                                                                                                          { return f.isDirectory(); });
-    for (int i = 0; i < arguments.size() - 1; ++i)
-        if ((arguments[i] == "-o" || arguments[i] == "--output") && arguments[i + 1].endsWithChar ('/'))
-            settings.outputIsFolder = true;
+    auto anyFolder = false;
+    for (const auto& input : settings.inputs)
+        anyFolder = anyFolder || input.isDirectory();
+    settings.outputIsFolder = settings.outputIsFolder || anyFolder || settings.inputs.size() > 1 || settings.output.isDirectory();
 
     if (settings.outputIsFolder)
     {
