@@ -328,7 +328,7 @@ TEST_P (MidiRenderTest, NoteOnsRestartTheCurveAtTheirSamples)
 INSTANTIATE_TEST_SUITE_P (Notes, MidiRenderTest,
                           ::testing::Values (MidiCase { "C2", { 12000, 37500, 72000 } },
                                              MidiCase { "any", { 12000, 37500, 50000, 72000 } }),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.note); }); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.note); });
 
 struct BadInput
 {
