@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures dunmo-render's speed: a batch of 16 stereo 60-second files at 48 kHz (24-bit noise)
-# rendered with --jobs 1 and with --jobs 2, and one of those files alone. Prints the median
-# wall-clock time of each over the rounds, the batch speed-up and the single file's real-time
-# factor (whole process: start, reading, rendering, writing), with the machine's load average.
+# rendered with --jobs 1 and with --jobs 2, and one of those files alone. Prints the median and
+# the best wall-clock time of each over the rounds, the batch speed-up and the single file's
+# real-time factor (whole process: start, reading, rendering, writing), the CPU time, and the
+# machine's load average. CPU time near the wall-clock time of --jobs 1 shows the machine was free.
 #
 #   tools/render/measure-speed.sh [build-dir] [rounds]     (defaults: build, 5)
 set -euo pipefail
@@ -57,9 +58,14 @@ for round in $(seq "$rounds"); do
 done
 
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+# The median, and the best run: on a shared machine the best is the one other work disturbed least.
+best() { tr ' ' '\n' | grep . | sort -n | head -n 1; }
 for run in jobs1 jobs2 single; do
-    printf '%-7s wall %7.3f s, CPU %7.3f s (median of: %s)\n' "$run" "$(median <<< "${results[$run]}")" \
-        "$(median <<< "${results[${run}_cpu]}")" "${results[$run]}"
+    printf '%-7s wall: median %6.3f s, best %6.3f s; CPU (user + system): median %6.3f s  (runs: %s)\n' "$run" \
+        "$(median <<< "${results[$run]}")" "$(best <<< "${results[$run]}")" "$(median <<< "${results[${run}_cpu]}")" "${results[$run]}"
 done
-awk -v a="$(median <<< "${results[jobs1]}")" -v b="$(median <<< "${results[jobs2]}")" -v s="$(median <<< "${results[single]}")" -v len="$seconds" \
-    'BEGIN { printf "batch speed-up with --jobs 2: %.2fx\none file: %.0fx real time\n", a / b, len / s }'
+for pick in median best; do
+    awk -v a="$($pick <<< "${results[jobs1]}")" -v b="$($pick <<< "${results[jobs2]}")" -v s="$($pick <<< "${results[single]}")" \
+        -v len="$seconds" -v pick="$pick" \
+        'BEGIN { printf "%-6s: batch speed-up with --jobs 2: %.2fx; one file: %.0fx real time\n", pick, a / b, len / s }'
+done
