@@ -4,7 +4,17 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// How much is written between two requests to start writing back to disk.
+constexpr juce::int64 writeBackBytes = 4 << 20;
+} // namespace
 
 SoundFileWriter::SoundFileWriter (const juce::File& path, const juce::File& t, const FileFormats::Format& format,
                                   FileFormats::SampleDepth depth, double sampleRate)
@@ -26,9 +36,19 @@ SoundFileWriter::SoundFileWriter (const juce::File& path, const juce::File& t, c
     if (! sf_format_check (&info))
         fail (juce::String (format.displayName) + " cannot hold " + FileFormats::describe (depth) + " stereo at " + juce::String (sampleRate) + " Hz");
 
-    handle = sf_open (path.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    // The file is opened here rather than by libsndfile so that its descriptor stays at hand for
+    // the disk writes below.
+    descriptor = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        fail (std::strerror (errno));
+
+    handle = sf_open_fd (descriptor, SFM_WRITE, &info, SF_FALSE);
     if (handle == nullptr)
-        fail (sf_strerror (nullptr));
+    {
+        const juce::String reason (sf_strerror (nullptr));
+        ::close (descriptor); // no destructor runs for a constructor that throws
+        fail (reason);
+    }
 
     // A WAV file too big for its 32-bit sizes becomes RF64; smaller ones stay plain WAV.
     if (format.majorFormat == SF_FORMAT_RF64)
@@ -45,6 +65,8 @@ SoundFileWriter::~SoundFileWriter()
 {
     if (handle != nullptr)
         sf_close (handle);
+    if (descriptor >= 0)
+        ::close (descriptor);
 }
 
 void SoundFileWriter::fail (const juce::String& reason) const
@@ -87,6 +109,16 @@ void SoundFileWriter::write (const juce::AudioBuffer<float>& stereo, int numSamp
 
     if (written != numSamples)
         fail ("writing failed (" + juce::String (sf_strerror (handle)) + "; is the disk full?)");
+
+    // The finished file is synced to disk before it replaces the target. Starting the disk writes
+    // as the file grows leaves that final sync little to wait for, so a batch's workers keep the
+    // cores busy instead of queueing at the disk at the end of each file.
+    bytesSinceWriteBack += (juce::int64) numSamples * 2 * (integerBits > 0 ? integerBits / 8 : 4);
+    if (bytesSinceWriteBack >= writeBackBytes)
+    {
+        sync_file_range (descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        bytesSinceWriteBack = 0;
+    }
 }
 
 void SoundFileWriter::close()
@@ -94,10 +126,15 @@ void SoundFileWriter::close()
     if (handle == nullptr)
         return;
 
-    sf_write_sync (handle);
     const auto error = sf_error (handle);
-    const auto result = sf_close (handle);
+    const auto result = sf_close (handle); // writes the header's final sizes
     handle = nullptr;
     if (error != SF_ERR_NO_ERROR || result != 0)
         fail ("completing the file failed (" + juce::String (sf_error_number (error != 0 ? error : result)) + ")");
+
+    const auto synced = ::fsync (descriptor) == 0;
+    const auto closed = ::close (descriptor) == 0;
+    descriptor = -1;
+    if (! synced || ! closed)
+        fail ("completing the file failed (" + juce::String (std::strerror (errno)) + ")");
 }

@@ -28,7 +28,9 @@ private:
     [[noreturn]] void fail (const juce::String& reason) const;
 
     juce::File target;
+    int descriptor = -1;
     struct sf_private_tag* handle = nullptr;
+    juce::int64 bytesSinceWriteBack = 0;
     int integerBits = 0; // 0: float samples are handed over as they are
     juce::HeapBlock<float> floats;
     juce::HeapBlock<int> integers;
