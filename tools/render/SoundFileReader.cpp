@@ -134,7 +134,7 @@ SoundFileReader::SoundFileReader (const juce::File& f, const juce::String& r)
         fail ("permission denied");
 
     SF_INFO info {};
-    handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    handle.reset (sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info));
     if (handle == nullptr)
         fail ("not an audio file this tool can read (" + FileFormats::nameList() + ")");
 
@@ -160,10 +160,11 @@ SoundFileReader::SoundFileReader (const juce::File& f, const juce::String& r)
         fail ("it holds no audio");
 }
 
-SoundFileReader::~SoundFileReader()
+SoundFileReader::~SoundFileReader() = default;
+
+void SoundFileReader::CloseSoundFile::operator() (struct sf_private_tag* file) const noexcept
 {
-    if (handle != nullptr)
-        sf_close (handle);
+    sf_close (file);
 }
 
 void SoundFileReader::fail (const juce::String& reason) const
@@ -200,8 +201,8 @@ void SoundFileReader::read (juce::AudioBuffer<float>& stereo, juce::int64 start)
 
     if (start != position)
     {
-        if (sf_seek (handle, (sf_count_t) juce::jmin (start, length), SEEK_SET) < 0)
-            fail ("cannot seek: " + juce::String (sf_strerror (handle)));
+        if (sf_seek (handle.get(), (sf_count_t) juce::jmin (start, length), SEEK_SET) < 0)
+            fail ("cannot seek: " + juce::String (sf_strerror (handle.get())));
         position = juce::jmin (start, length);
     }
 
@@ -215,7 +216,7 @@ void SoundFileReader::read (juce::AudioBuffer<float>& stereo, juce::int64 start)
         interleaved.realloc ((size_t) interleavedCapacity);
     }
 
-    const auto got = (int) sf_readf_float (handle, interleaved.get(), toRead);
+    const auto got = (int) sf_readf_float (handle.get(), interleaved.get(), toRead);
     if (got < toRead && (format->majorFormat != SF_FORMAT_MPEG || length - (position + got) > mpegLengthSlack))
         failTruncated (position + juce::jmax (0, got));
 

@@ -51,7 +51,12 @@ private:
 
     juce::File file;
     juce::String role;
-    struct sf_private_tag* handle = nullptr;
+    // Closed even when the constructor throws.
+    struct CloseSoundFile
+    {
+        void operator() (struct sf_private_tag* file) const noexcept;
+    };
+    std::unique_ptr<struct sf_private_tag, CloseSoundFile> handle;
     double sampleRate = 0.0;
     juce::int64 length = 0;
     int channels = 0;
