@@ -31,6 +31,11 @@ mkdir "$work/in"
     head -c $data_bytes /dev/urandom
 } > "$work/in/stem01.wav"
 for i in $(seq -w 2 $files); do cp "$work/in/stem01.wav" "$work/in/stem$i.wav"; done
+# The copies' write-back to disk would otherwise run in the kernel during the first rounds; one
+# untimed batch brings the program and its libraries into memory.
+sync
+"$render" -q --jobs 2 "$work/in" -o "$work/out"
+sync
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
