@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <vector>
@@ -52,21 +53,87 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer,
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
 }
 
+// Outputs are read through libsndfile, which knows every format the tool writes.
 Audio readAudio (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     Audio audio;
-    if (reader == nullptr)
+    SF_INFO info {};
+    auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (handle == nullptr)
         return audio;
 
-    audio.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio.buffer, 0, audio.buffer.getNumSamples(), 0, true, true);
-    audio.rate = reader->sampleRate;
-    audio.bits = (int) reader->bitsPerSample;
-    audio.isFloat = reader->usesFloatingPointData;
+    std::vector<float> interleaved ((size_t) (info.frames * info.channels));
+    const auto frames = (int) sf_readf_float (handle, interleaved.data(), info.frames);
+    sf_close (handle);
+
+    audio.buffer.setSize (info.channels, frames);
+    for (int c = 0; c < info.channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            audio.buffer.setSample (c, i, interleaved[(size_t) (i * info.channels + c)]);
+
+    audio.rate = info.samplerate;
+    switch (info.format & SF_FORMAT_SUBMASK)
+    {
+        case SF_FORMAT_PCM_16:
+            audio.bits = 16;
+            break;
+        case SF_FORMAT_PCM_24:
+            audio.bits = 24;
+            break;
+        case SF_FORMAT_PCM_32:
+            audio.bits = 32;
+            break;
+        case SF_FORMAT_FLOAT:
+            audio.bits = 32;
+            audio.isFloat = true;
+            break;
+        default:
+            audio.bits = 0;
+            break;
+    }
     return audio;
+}
+
+// Each channel a sine (left 440 Hz, right 660 Hz) at `level`.
+juce::AudioBuffer<float> tones (double seconds, float level, double rate = sampleRate)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * rate));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, level * (float) std::sin (juce::MathConstants<double>::twoPi * (440.0 + 220.0 * c) * i / rate));
+    return buffer;
+}
+
+// 40 ms bursts of 60 Hz at the given times, each well above the kick detector's threshold.
+juce::AudioBuffer<float> kicks (double seconds, const std::vector<double>& kickSeconds, double rate)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * rate));
+    buffer.clear();
+    for (auto at : kickSeconds)
+        for (int i = 0; i < (int) (0.04 * rate); ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, (int) std::lround (at * rate) + i, 0.9f * (float) std::sin (juce::MathConstants<double>::twoPi * 60.0 * i / rate));
+    return buffer;
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+// The level of each 5 ms window, both channels together.
+std::vector<float> envelope (const juce::AudioBuffer<float>& audio)
+{
+    constexpr int window = 240;
+    std::vector<float> levels;
+    for (int start = 0; start + window <= audio.getNumSamples(); start += window)
+        levels.push_back (std::hypot (audio.getRMSLevel (0, start, window), audio.getRMSLevel (1, start, window)));
+    return levels;
 }
 
 juce::AudioBuffer<float> constant (int channels, double seconds, float level)
@@ -111,9 +178,15 @@ protected:
         ASSERT_TRUE (dir.createDirectory());
     }
 
-    void TearDown() override { dir.deleteRecursively(); }
+    void TearDown() override
+    {
+        dir.deleteRecursively();
+    }
 
-    juce::String path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName(); }
+    juce::String path (const juce::String& name) const
+    {
+        return dir.getChildFile (name).getFullPathName();
+    }
 
     juce::StringArray filesInDir() const
     {
@@ -147,7 +220,7 @@ TEST_F (RenderTest, DemoDipsRightAfterEveryBeatAndRecoversBeforeTheNext)
     for (int b = 0; b < beats; ++b)
     {
         const auto start = b * beat;
-        const auto dip = rms (pumped.buffer, bypassed.buffer, start + 96, start + 2880);    // 2 to 60 ms after the beat
+        const auto dip = rms (pumped.buffer, bypassed.buffer, start + 96, start + 2880);     // 2 to 60 ms after the beat
         const auto late = rms (pumped.buffer, bypassed.buffer, start + 16800, start + beat); // the last 150 ms
         EXPECT_GT (dip, 0.02f) << "beat " << b;
         EXPECT_LT (late, 0.002f) << "beat " << b;
@@ -159,35 +232,62 @@ TEST_F (RenderTest, DemoDipsRightAfterEveryBeatAndRecoversBeforeTheNext)
     EXPECT_EQ (filesInDir(), juce::StringArray ({ "demo.png", "demo.wav", "dry.wav" }));
 }
 
-TEST_F (RenderTest, SidechainKicksRestartTheCurveWhereTheyStart)
+TEST_F (RenderTest, SidechainKicksRestartTheCurveWhereTheyStartAtAnySidechainRate)
 {
     const float level = 0.5f;
     writeAudio (dir.getChildFile ("in.wav"), constant (2, 3.0, level));
-
-    // 40 ms bursts of 60 Hz, each well above the detector's threshold.
     const std::vector<double> kickSeconds { 0.25, 1.0, 1.9 };
-    auto sidechain = constant (2, 3.0, 0.0f);
-    for (auto seconds : kickSeconds)
-        for (int i = 0; i < (int) (0.04 * sampleRate); ++i)
-            for (int c = 0; c < 2; ++c)
-                sidechain.setSample (c, (int) (seconds * sampleRate) + i, 0.9f * (float) std::sin (juce::MathConstants<double>::twoPi * 60.0 * i / sampleRate));
-    writeAudio (dir.getChildFile ("kick.wav"), sidechain);
 
-    const auto run = runRender ({ path ("in.wav"), "-o", path ("out.wav"), "--trigger", "audio", "--smooth", "0",
-                                  "--sidechain", path ("kick.wav") });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-
-    const auto out = readAudio (dir.getChildFile ("out.wav"));
-    EXPECT_EQ (out.bits, 32);
-    EXPECT_TRUE (out.isFloat);
-    const auto found = restarts (out.buffer, level);
-    ASSERT_EQ (found.size(), kickSeconds.size());
-    for (size_t k = 0; k < found.size(); ++k)
+    // The same kicks at the input's rate and at others, which the tool converts; the restarts must
+    // land on the same samples, so the converter adds no delay.
+    std::vector<int> atInputRate;
+    for (auto rate : { sampleRate, 44100.0, 96000.0 })
     {
-        const auto kick = (int) (kickSeconds[k] * sampleRate);
-        EXPECT_GE (found[k], kick);
-        EXPECT_LE (found[k], kick + (int) (0.005 * sampleRate)) << "the detector answers within a few milliseconds";
+        SCOPED_TRACE (rate);
+        const auto name = "kick" + juce::String ((int) rate) + ".wav";
+        writeAudio (dir.getChildFile (name), kicks (3.0, kickSeconds, rate), rate);
+
+        const auto run = runRender ({ path ("in.wav"), "-o", path ("out.wav"), "--trigger", "audio", "--smooth", "0",
+                                      "--sidechain", path (name) });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.output.contains ("converting the sidechain"), rate != sampleRate) << run.output;
+
+        const auto out = readAudio (dir.getChildFile ("out.wav"));
+        EXPECT_EQ (out.bits, 32);
+        EXPECT_TRUE (out.isFloat);
+        const auto found = restarts (out.buffer, level);
+        ASSERT_EQ (found.size(), kickSeconds.size());
+        for (size_t k = 0; k < found.size(); ++k)
+        {
+            const auto kick = (int) (kickSeconds[k] * sampleRate);
+            EXPECT_GE (found[k], kick);
+            EXPECT_LE (found[k], kick + (int) (0.005 * sampleRate)) << "the detector answers within a few milliseconds";
+            if (! atInputRate.empty())
+            {
+                EXPECT_NEAR (found[k], atInputRate[k], 2);
+            }
+        }
+        if (atInputRate.empty())
+            atInputRate = found;
     }
+}
+
+// Note-ons of 36 at ticks 480, 1500 and 2880 and of 38 at 2000; 960 ticks per beat at 120 BPM,
+// so one tick is 25 samples at 48 kHz.
+void writeNotes (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    for (auto [tick, note] : { std::pair { 480, 36 }, { 1500, 36 }, { 2000, 38 }, { 2880, 36 } })
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), tick);
+        track.addEvent (juce::MidiMessage::noteOff (1, note), tick + 120);
+    }
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (960);
+    midiFile.addTrack (track);
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (midiFile.writeTo (stream));
 }
 
 struct MidiCase
@@ -211,21 +311,7 @@ TEST_P (MidiRenderTest, NoteOnsRestartTheCurveAtTheirSamples)
     const float level = 0.5f;
     writeAudio (dir.getChildFile ("in.wav"), constant (1, 2.5, level), sampleRate, 24);
 
-    // 960 ticks per beat at 120 BPM: one tick is 25 samples at 48 kHz.
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
-    for (auto [tick, note] : { std::pair { 480, 36 }, { 1500, 36 }, { 2000, 38 }, { 2880, 36 } })
-    {
-        track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), tick);
-        track.addEvent (juce::MidiMessage::noteOff (1, note), tick + 120);
-    }
-    juce::MidiFile midiFile;
-    midiFile.setTicksPerQuarterNote (960);
-    midiFile.addTrack (track);
-    {
-        juce::FileOutputStream stream (dir.getChildFile ("notes.mid"));
-        ASSERT_TRUE (midiFile.writeTo (stream));
-    }
+    writeNotes (dir.getChildFile ("notes.mid"));
 
     const auto run = runRender ({ path ("in.wav"), "-o", path ("out.wav"), "--trigger", "midi", "--midi-note", GetParam().note,
                                   "--smooth", "0", "--midi", path ("notes.mid") });
@@ -261,9 +347,11 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
 
     const std::vector<BadInput> cases {
         { "missing input", { "@/absent.wav" }, "no such file" },
-        { "text as audio", { "@/text.wav" }, "not a WAV or AIFF audio file" },
+        { "text as audio", { "@/text.wav" }, "not an audio file this tool can read (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3)" },
         { "three channels", { "@/three.wav" }, "only mono and stereo" },
-        { "sidechain rate", { "@/in.wav", "--sidechain", "@/sc44.wav" }, "sidechain runs at 44100 Hz but the input at 48000 Hz" },
+        { "unknown format", { "@/in.wav", "@/sc44.wav", "--format", "wma" }, "\"wma\" is not a format; use one of wav, aiff, flac, ogg, opus, mp3" },
+        { "several inputs into one file", { "@/in.wav", "@/sc44.wav", "-o", "@/text.wav" }, "is a file" },
+        { "png of a batch", { "@/in.wav", "@/sc44.wav", "-o", "@/" }, "--png draws the gain of one file" },
         { "unknown option", { "@/in.wav", "--frobnicate" }, "unknown option --frobnicate" },
         { "depth too high", { "@/in.wav", "--depth", "150" }, "150 is out of range; use 0 to 100 %" },
         { "nudge too low", { "@/in.wav", "--nudge", "-51" }, "use -50 to 50 ms" },
@@ -292,18 +380,25 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
         EXPECT_EQ (filesInDir(), before) << bad.name;
     }
 
-    // Output targets that cannot be written: a missing folder, and an unknown file type.
-    for (const auto& target : { path ("missing/out.wav"), path ("out.mp3") })
+    // Output targets that cannot be written: a missing folder, an unknown file type, the input
+    // itself, and rates the lossy codecs do not have.
+    const std::vector<std::pair<juce::String, juce::String>> targets {
+        { "in.wav", "missing/out.wav" },
+        { "in.wav", "out.wma" },
+        { "in.wav", "in.wav" },
+        { "sc44.wav", "out.opus" },
+    };
+    for (const auto& [input, target] : targets)
     {
-        const auto run = runRender ({ path ("in.wav"), "-o", target });
+        const auto run = runRender ({ path (input), "-o", path (target) });
         EXPECT_NE (run.exitCode, 0) << target;
-        EXPECT_TRUE (run.output.contains ("cannot write " + target)) << run.output;
+        EXPECT_TRUE (run.output.contains ("cannot write " + path (target))) << run.output;
         EXPECT_EQ (filesInDir(), before) << target;
     }
 
     // A failed run leaves an earlier result where it was.
     dir.getChildFile ("out.wav").replaceWithText ("an earlier render");
-    const auto run = runRender ({ path ("in.wav"), "-o", path ("out.wav"), "--sidechain", path ("sc44.wav") });
+    const auto run = runRender ({ path ("in.wav"), "-o", path ("out.wav"), "--midi", path ("text.wav") });
     EXPECT_NE (run.exitCode, 0);
     EXPECT_EQ (dir.getChildFile ("out.wav").loadFileAsString(), "an earlier render");
 }
@@ -322,10 +417,20 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
     const std::vector<std::pair<juce::String, float>> expected {
-        { ParamIDs::rate, 9.0f }, { ParamIDs::depth, 80.0f }, { ParamIDs::mix, 50.0f }, { ParamIDs::smooth, 5.0f },
-        { ParamIDs::nudge, -5.0f }, { ParamIDs::spread, 25.0f }, { ParamIDs::trigger, 2.0f }, { ParamIDs::midiNote, 36.0f },
-        { ParamIDs::threshold, -30.0f }, { ParamIDs::band, 1.0f }, { ParamIDs::crossover, 200.0f }, { ParamIDs::bpm, 100.0f },
-        { ParamIDs::outputTrim, -3.0f }, { ParamIDs::bypass, 1.0f },
+        { ParamIDs::rate, 9.0f },
+        { ParamIDs::depth, 80.0f },
+        { ParamIDs::mix, 50.0f },
+        { ParamIDs::smooth, 5.0f },
+        { ParamIDs::nudge, -5.0f },
+        { ParamIDs::spread, 25.0f },
+        { ParamIDs::trigger, 2.0f },
+        { ParamIDs::midiNote, 36.0f },
+        { ParamIDs::threshold, -30.0f },
+        { ParamIDs::band, 1.0f },
+        { ParamIDs::crossover, 200.0f },
+        { ParamIDs::bpm, 100.0f },
+        { ParamIDs::outputTrim, -3.0f },
+        { ParamIDs::bypass, 1.0f },
     };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (processor.parameters.getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
@@ -350,5 +455,229 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
     EXPECT_FLOAT_EQ (curve.points[1].x, 0.4f);
     EXPECT_FLOAT_EQ (curve.points[1].bend, 0.3f);
     EXPECT_NEAR (processor.parameters.getRawParameterValue (ParamIDs::depth)->load(), 80.0f, 1.0e-3f);
+}
+struct FormatCase
+{
+    const char* extension;
+    bool lossless;
+};
+
+// Every format both ways: the tool writes it (a render straight into it) and reads it (a bypassed
+// copy of the input in it, rendered to WAV). Lossless formats give the WAV render's samples
+// exactly; lossy ones its level, window by window, with no shift in time.
+TEST_F (RenderTest, EveryFormatRoundTripsToTheWavRender)
+{
+    writeAudio (dir.getChildFile ("in.wav"), tones (3.0, 0.5f), sampleRate, 24);
+    const auto reference = runRender ({ path ("in.wav"), "-o", path ("reference.wav") });
+    ASSERT_EQ (reference.exitCode, 0) << reference.output;
+    const auto expected = readAudio (dir.getChildFile ("reference.wav"));
+    ASSERT_EQ (expected.bits, 24);
+    const auto expectedLevels = envelope (expected.buffer);
+
+    const std::vector<FormatCase> cases { { "aiff", true }, { "flac", true }, { "ogg", false }, { "opus", false }, { "mp3", false } };
+    for (const auto& format : cases)
+    {
+        SCOPED_TRACE (format.extension);
+        const auto ext = juce::String (format.extension);
+        const auto written = runRender ({ path ("in.wav"), "-o", path ("out." + ext) });
+        const auto copied = runRender ({ path ("in.wav"), "-o", path ("in." + ext), "--bypass" });
+        ASSERT_EQ (written.exitCode, 0) << written.output;
+        ASSERT_EQ (copied.exitCode, 0) << copied.output;
+        const auto read = runRender ({ path ("in." + ext), "-o", path ("from-" + ext + ".wav") });
+        ASSERT_EQ (read.exitCode, 0) << read.output;
+
+        for (const auto& name : { "out." + ext, "from-" + ext + ".wav" })
+        {
+            SCOPED_TRACE (name);
+            const auto audio = readAudio (dir.getChildFile (name));
+            ASSERT_EQ (audio.buffer.getNumSamples(), expected.buffer.getNumSamples());
+            EXPECT_EQ (audio.rate, sampleRate);
+
+            if (format.lossless)
+            {
+                EXPECT_EQ (audio.bits, 24);
+                EXPECT_TRUE (sameSamples (audio.buffer, expected.buffer));
+                continue;
+            }
+
+            // Within about 1 dB where there is sound; a shift of the encoder's delay (hundreds of
+            // samples) would move every dip of the pump by several windows. The codecs' first and
+            // last few milliseconds are left out.
+            const auto levels = envelope (audio.buffer);
+            auto worst = 0.0f;
+            for (size_t w = 2; w + 2 < levels.size(); ++w)
+                worst = juce::jmax (worst, std::abs (levels[w] - expectedLevels[w]) - 0.12f * expectedLevels[w]);
+            EXPECT_LT (worst, 0.01f);
+        }
+    }
+}
+
+struct DepthCase
+{
+    int inputBits; // 32 is float, as the framework writes it
+    const char* extension;
+    int outputBits;
+    bool outputFloat;
+};
+
+TEST_F (RenderTest, OutputKeepsTheInputsSampleRateAndDepthWhereTheFormatHoldsThem)
+{
+    const std::vector<DepthCase> cases {
+        { 16, "wav", 16, false },
+        { 16, "flac", 16, false },
+        { 16, "aiff", 16, false },
+        { 24, "flac", 24, false },
+        { 32, "wav", 32, true },
+        { 32, "aiff", 32, true },
+        { 32, "flac", 24, false },
+    };
+    for (const auto& depth : cases)
+    {
+        SCOPED_TRACE (juce::String (depth.inputBits) + " bits to " + depth.extension);
+        const auto rate = depth.inputBits == 16 ? 44100.0 : 96000.0;
+        writeAudio (dir.getChildFile ("in.wav"), tones (0.5, 0.5f, rate), rate, depth.inputBits);
+
+        const auto run = runRender ({ path ("in.wav"), "-o", path ("out." + juce::String (depth.extension)) });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.output.contains ("cannot hold"), depth.outputBits != depth.inputBits) << run.output;
+
+        const auto out = readAudio (dir.getChildFile ("out." + juce::String (depth.extension)));
+        EXPECT_EQ (out.rate, rate);
+        EXPECT_EQ (out.bits, depth.outputBits);
+        EXPECT_EQ (out.isFloat, depth.outputFloat);
+    }
+}
+
+// The same settings and MIDI for every file, on two workers; a file that cannot be read and one
+// that turns out truncated halfway fail alone, leave nothing behind, and make the exit status 1.
+TEST_F (RenderTest, BatchRendersEveryReadableFileAndReportsTheOthers)
+{
+    const auto in = dir.getChildFile ("in");
+    const auto out = dir.getChildFile ("out");
+    ASSERT_TRUE (in.createDirectory());
+    writeAudio (in.getChildFile ("a.wav"), tones (2.5, 0.5f), sampleRate, 24);
+    writeAudio (in.getChildFile ("b.wav"), constant (2, 2.5, 0.25f), sampleRate, 16);
+    writeAudio (in.getChildFile ("c.wav"), constant (1, 1.0, 0.5f), sampleRate, 16);
+    in.getChildFile ("broken.wav").replaceWithText ("not audio at all\n");
+    in.getChildFile ("readme.txt").replaceWithText ("not an input: a folder gives only its audio files\n");
+    writeNotes (dir.getChildFile ("notes.mid"));
+
+    // Halfway through its audio, so it is found truncated only while rendering.
+    const auto made = runRender ({ in.getChildFile ("a.wav").getFullPathName(), "-o", path ("whole.flac"), "--bypass" });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (dir.getChildFile ("whole.flac").loadFileAsData (flac));
+    ASSERT_TRUE (in.getChildFile ("cut.flac").replaceWithData (flac.getData(), flac.getSize() / 2));
+
+    const juce::StringArray options { "--trigger", "midi", "--midi", path ("notes.mid"), "--smooth", "0", "--format", "flac" };
+    auto arguments = juce::StringArray { in.getFullPathName(), "-o", out.getFullPathName(), "--jobs", "2" };
+    arguments.addArray (options);
+    const auto run = runRender (arguments);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+
+    juce::StringArray errors;
+    errors.addLines (run.output);
+    errors.removeEmptyStrings();
+    errors = juce::StringArray (errors.begin(), errors.size());
+    for (int i = errors.size(); --i >= 0;)
+        if (! errors[i].startsWith ("dunmo-render: error: "))
+            errors.remove (i);
+    errors.sort (false);
+    ASSERT_EQ (errors.size(), 2) << run.output;
+    EXPECT_TRUE (errors[0].contains (in.getChildFile ("broken.wav").getFullPathName() + ": not an audio file")) << errors[0];
+    EXPECT_TRUE (errors[1].contains (in.getChildFile ("cut.flac").getFullPathName() + ": the file is truncated")) << errors[1];
+
+    juce::StringArray written;
+    for (const auto& f : out.findChildFiles (juce::File::findFilesAndDirectories, false))
+        written.add (f.getFileName());
+    written.sort (false);
+    EXPECT_EQ (written, juce::StringArray ({ "a.flac", "b.flac", "c.flac" }));
+
+    // Each equals the file rendered on its own.
+    for (const auto& name : { "a", "b", "c" })
+    {
+        auto single = juce::StringArray { in.getChildFile (juce::String (name) + ".wav").getFullPathName(), "-o", path ("single.flac") };
+        single.addArray (options, 0, 6);
+        const auto alone = runRender (single);
+        ASSERT_EQ (alone.exitCode, 0) << alone.output;
+        EXPECT_TRUE (sameSamples (readAudio (out.getChildFile (juce::String (name) + ".flac")).buffer, readAudio (dir.getChildFile ("single.flac")).buffer)) << name;
+    }
+}
+
+struct TruncationCase
+{
+    const char* extension;
+    const char* message; // the reason when it is not the missing frames
+};
+
+// Inputs cut to 60 % of their bytes, as an interrupted download leaves them.
+TEST_F (RenderTest, TruncatedInputIsAnErrorNamingTheMissingLength)
+{
+    writeAudio (dir.getChildFile ("in.wav"), tones (3.0, 0.5f), sampleRate, 24);
+
+    // The WAV and AIFF files the tool writes end with their audio data: the frames missing are
+    // the bytes cut off over six bytes per frame (the last partial frame counts as missing).
+    const std::vector<TruncationCase> cases {
+        { "wav", nullptr },
+        { "aiff", nullptr },
+        { "flac", nullptr },
+        { "mp3", nullptr },
+        { "opus", "its Ogg stream stops without its last page, so the missing length is unknown" },
+    };
+    for (const auto& truncation : cases)
+    {
+        SCOPED_TRACE (truncation.extension);
+        const auto extension = juce::String (truncation.extension);
+        const auto whole = dir.getChildFile ("whole." + extension);
+        const auto cut = dir.getChildFile ("cut." + extension);
+        const auto made = runRender ({ path ("in.wav"), "-o", whole.getFullPathName(), "--bypass", "-q" });
+        ASSERT_EQ (made.exitCode, 0) << made.output;
+        juce::MemoryBlock data;
+        ASSERT_TRUE (whole.loadFileAsData (data));
+        const auto kept = data.getSize() * 6 / 10;
+        ASSERT_TRUE (cut.replaceWithData (data.getData(), kept));
+        const auto before = filesInDir();
+
+        const auto run = runRender ({ cut.getFullPathName(), "-o", path ("out.wav") });
+        EXPECT_EQ (run.exitCode, 1);
+        const auto error = "dunmo-render: error: cannot read input " + cut.getFullPathName() + ": the file is truncated: ";
+        EXPECT_TRUE (run.output.contains (error)) << run.output;
+
+        if (truncation.message != nullptr)
+        {
+            EXPECT_TRUE (run.output.contains (error + truncation.message)) << run.output;
+        }
+        else if (extension == "wav" || extension == "aiff")
+        {
+            const auto dataStart = (int) data.getSize() - 144000 * 6;
+            const auto missing = 144000 - ((int) kept - dataStart) / 6;
+            EXPECT_TRUE (run.output.contains (error + juce::String (missing) + " sample frames (")) << run.output;
+        }
+        EXPECT_TRUE (truncation.message != nullptr || run.output.contains ("of the 144000 its header declares are missing")) << run.output;
+        EXPECT_EQ (filesInDir(), before);
+    }
+}
+
+// Ctrl-C halfway: the render stops between two blocks and its temporary files go with it.
+TEST_F (RenderTest, InterruptedRenderLeavesNoFileBehind)
+{
+    writeAudio (dir.getChildFile ("in.wav"), tones (60.0, 0.5f), sampleRate, 24);
+    const auto before = filesInDir();
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "timeout", "--preserve-status", "-s", "INT", "0.3", DUNMO_RENDER_BINARY, path ("in.wav"),
+                                                    "-o", path ("out.flac"), "--png", path ("out.png"), "--block", "16" }));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+
+    // A machine fast enough to finish first must have written both files whole.
+    if (process.getExitCode() == 0)
+    {
+        EXPECT_EQ (readAudio (dir.getChildFile ("out.flac")).buffer.getNumSamples(), (int) (60.0 * sampleRate));
+        return;
+    }
+    EXPECT_EQ (process.getExitCode(), 130u) << output;
+    EXPECT_TRUE (output.contains ("interrupted; nothing was written")) << output;
+    EXPECT_EQ (filesInDir(), before);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "FileFormats.h"
 #include "ParameterOptions.h"
 #include "RenderError.h"
 #include "curve/FactoryCurves.h"
@@ -36,9 +37,7 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
 
         if (! argument.startsWith ("-") || argument == "-")
         {
-            if (settings.input != juce::File())
-                usageError ("unexpected argument \"" + argument + "\": give one input file");
-            settings.input = fileArgument (argument);
+            settings.inputs.add (fileArgument (argument));
             continue;
         }
 
@@ -77,7 +76,11 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
         else if (argument == "--demo")
             settings.demo = flag();
         else if (argument == "-o" || argument == "--output")
-            settings.output = fileArgument (value());
+        {
+            const auto text = value();
+            settings.output = fileArgument (text);
+            settings.outputIsFolder = text.endsWithChar ('/');
+        }
         else if (argument == "--sidechain")
             settings.sidechain = fileArgument (value());
         else if (argument == "--midi")
@@ -94,6 +97,10 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
             settings.preset = value();
         else if (argument == "--tempo")
             settings.tempoBpm = numberArgument (argument, value(), 20.0, 400.0);
+        else if (argument == "--format")
+            settings.format = FileFormats::forName (value()).name;
+        else if (argument == "--jobs" || argument == "-j")
+            settings.jobs = (int) numberArgument (argument, value(), 1.0, 256.0);
         else if (argument == "--block")
             settings.blockSize = (int) numberArgument (argument, value(), 16.0, 8192.0);
         else if (auto* option = argument.startsWith ("--") ? ParameterOptions::find (name) : nullptr)
@@ -107,8 +114,28 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
             usageError ("unknown option " + argument);
     }
 
-    if (settings.demo && settings.input != juce::File())
+    if (settings.demo && ! settings.inputs.isEmpty())
         usageError ("--demo renders its own music; give no input file with it");
+
+    // A folder as output: several inputs, a folder of them, or -o naming a folder (existing, or
+    // written with a trailing slash).
+    const auto outputText = settings.output.getFullPathName();
+    auto anyFolder = false;
+    for (const auto& input : settings.inputs)
+        anyFolder = anyFolder || input.isDirectory();
+    settings.outputIsFolder = settings.outputIsFolder || anyFolder || settings.inputs.size() > 1 || settings.output.isDirectory();
+
+    if (settings.outputIsFolder)
+    {
+        if (settings.output.existsAsFile())
+            usageError ("several inputs need -o to name a folder, and " + outputText + " is a file");
+        if (settings.demo)
+            usageError ("--demo writes one file; give -o FILE");
+        if (settings.png != juce::File())
+            usageError ("--png draws the gain of one file; give it with a single input and output file");
+    }
+    else if (settings.format.isNotEmpty() && settings.output != juce::File() && FileFormats::forExtension (settings.output.getFileExtension().trimCharactersAtStart (".")) != &FileFormats::forName (settings.format))
+        usageError ("--format " + settings.format + " is for outputs written into a folder; the output file's extension chooses its format");
 
     if (settings.preset.isNotEmpty() && settings.curve != juce::File())
         usageError ("give --preset or --curve, not both");
@@ -119,18 +146,28 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
 juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
 {
     juce::String text;
-    text << "Usage: dunmo-render IN.wav -o OUT.wav [options]\n"
+    text << "Usage: dunmo-render IN -o OUT [options]\n"
+         << "       dunmo-render IN... | FOLDER -o OUT-FOLDER [--format F] [--jobs N] [options]\n"
          << "       dunmo-render --demo -o demo.wav [options]\n\n"
-         << "Runs the Korrand Dunmo pump over an audio file (WAV or AIFF) and writes the result in the\n"
-         << "input's format. The transport plays from the file's start at --tempo.\n\n"
+         << "Runs the Korrand Dunmo pump over audio files. Reads WAV, AIFF, FLAC, Ogg Vorbis, Opus and\n"
+         << "MP3 (recognised by content); writes the type the output's extension names, at the input's\n"
+         << "sample rate and, where the type holds it, its bit depth. The transport plays from each\n"
+         << "file's start at --tempo.\n\n"
          << "Files:\n"
-         << "  -o, --output FILE    the rendered audio (.wav, .aif or .aiff)\n"
-         << "  --sidechain FILE     audio for the sidechain input (triggers with --trigger audio)\n"
+         << "  -o, --output FILE    the rendered audio: .wav, .aif/.aiff, .flac, .ogg, .opus or .mp3\n"
+         << "  --sidechain FILE     audio for the sidechain input (triggers with --trigger audio); at\n"
+         << "                       another sample rate than the input it is converted\n"
          << "  --midi FILE          standard MIDI file whose note-ons trigger (with --trigger midi)\n"
-         << "  --png FILE           also draw the applied gain over time\n"
+         << "  --png FILE           also draw the applied gain over time (one input only)\n"
          << "  --curve FILE         an XML pump curve (a CURVE element with P points)\n"
          << "  --state FILE         load a saved plug-in state first\n"
          << "  --save-state FILE    write the plug-in state after the options are applied\n\n"
+         << "Batch (several inputs or a folder; -o names the output folder, made if missing):\n"
+         << "  --format F           type of the outputs: wav, aiff, flac, ogg, opus or mp3 (default:\n"
+         << "                       each input's own); each output keeps its input's name\n"
+         << "  -j, --jobs N         files rendered at once, 1 to 256 (default: one per core)\n"
+         << "                       --sidechain and --midi apply to every file; a file that fails is\n"
+         << "                       reported and the others go on (exit status 1)\n\n"
          << "Rendering:\n"
          << "  --demo               render built-in music: a kick and a pad pumped by the defaults\n"
          << "  --tempo BPM          transport tempo, 20 to 400 (default 120)\n"

@@ -114,8 +114,7 @@ OfflineRenderer::Result OfflineRenderer::render (VelmoDunmoProcessor& processor,
 
         result.peak = juce::jmax (result.peak, block.getMagnitude (0, 0, n), block.getMagnitude (1, 0, n));
 
-        if (! job.writer->writeFromAudioSampleBuffer (block, 0, n))
-            throw RenderError ("writing the output failed (is the disk full?)");
+        job.output (block, n);
 
         if (job.progress)
             job.progress ((double) (start + n) / (double) job.length);

@@ -12,6 +12,8 @@ class OfflineRenderer
 public:
     // Fills both channels of `stereo` with the samples from `start` on (silence past the end).
     using Source = std::function<void (juce::AudioBuffer<float>& stereo, juce::int64 start)>;
+    // Takes the processed block, both channels, in order.
+    using Sink = std::function<void (const juce::AudioBuffer<float>& stereo, int numSamples)>;
 
     struct Job
     {
@@ -20,10 +22,10 @@ public:
         int blockSize = 512;
         double tempoBpm = 120.0;
         Source main;
-        Source sidechain;              // empty: the sidechain bus stays disabled
+        Source sidechain;               // empty: the sidechain bus stays disabled
         juce::MidiMessageSequence midi; // timestamps in samples
         const juce::AudioBuffer<float>* addAfterProcessing = nullptr;
-        juce::AudioFormatWriter* writer = nullptr;
+        Sink output;
         GainPlot* plot = nullptr;
         std::function<void (double fraction)> progress;
     };

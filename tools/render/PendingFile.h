@@ -11,13 +11,19 @@ class PendingFile
 public:
     explicit PendingFile (const juce::File& target);
 
-    // Throws a RenderError saying why the target's folder cannot take the file.
+    // The temporary file to write, beside the target. Throws a RenderError saying why the
+    // target's folder cannot take the file.
+    juce::File prepare() const;
+
     std::unique_ptr<juce::FileOutputStream> openStream();
 
     // Replaces the target with the finished file; the stream must be closed by then.
     void commit();
 
-    const juce::File& getTarget() const noexcept { return target; }
+    const juce::File& getTarget() const noexcept
+    {
+        return target;
+    }
 
 private:
     juce::File target;

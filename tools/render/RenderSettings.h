@@ -8,11 +8,15 @@
 // What the command line asked for; files not given are left as juce::File().
 struct RenderSettings
 {
-    juce::File input, output, sidechain, midi, png, curve, state, saveState;
+    juce::Array<juce::File> inputs; // files and folders, in the order given
+    juce::File output, sidechain, midi, png, curve, state, saveState;
     juce::String preset;
+    juce::String format;                                                // for outputs written into a folder; empty: each input's own
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // option name, text
     double tempoBpm = 120.0;
     int blockSize = 512;
+    int jobs = 0;                // 0: one per core
+    bool outputIsFolder = false; // several inputs, a folder, or -o naming a folder
     bool demo = false;
     bool quiet = false;
     bool help = false;
