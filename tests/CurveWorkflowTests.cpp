@@ -244,8 +244,8 @@ TEST (CurveFile, LoadRefusesMissingLargeAndDamagedFiles)
     ASSERT_TRUE (large.replaceWithText (pointsText (2) + juce::String::repeatedString (" ", DunmoCurveText::maxTextBytes)));
     const auto damaged = temp.folder.getChildFile ("damaged.xml");
     ASSERT_TRUE (damaged.replaceWithText (pointsText (3, "oops")));
-    // A download cut inside a multi-byte character: the framework's UTF-8 reading would step past
-    // the end of the data (the sanitizer build sees it).
+    // A file cut inside a multi-byte character: the framework's UTF-8 reading steps past the end of
+    // the data, and the cut text then even read as a curve.
     const auto cut = temp.folder.getChildFile ("cut.xml");
     juce::MemoryBlock cutData;
     cutData.append (pointsText (2).toRawUTF8(), pointsText (2).getNumBytesAsUTF8());
