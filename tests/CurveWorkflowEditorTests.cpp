@@ -58,7 +58,7 @@ protected:
     Shown shown()
     {
         expectBitExact (access->curveEditor().getCurve(), processor.getCurve(), "curve editor");
-        return {processor.getCurve(), processor.presetIndex.load(), access->presetBox().getText()};
+        return { processor.getCurve(), processor.presetIndex.load(), access->presetBox().getText() };
     }
 
     void expectShown (const Shown& expected, const juce::String& where)
@@ -72,17 +72,17 @@ protected:
     // The curve editor is 536 x 476 at the default window size: a 500 x 444 plot.
     static juce::Point<float> plot (float phase, float level)
     {
-        return {18.0f + 500.0f * phase, 16.0f + 444.0f * (1.0f - level)};
+        return { 18.0f + 500.0f * phase, 16.0f + 444.0f * (1.0f - level) };
     }
 
     juce::MouseEvent mouse (juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)
     {
         auto& curve = access->curveEditor();
         const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-                juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &curve, &curve, now, position, now,
-                clicks, false};
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &curve, &curve, now, position, now,
+                 clicks, false };
     }
 
     void dragPoint (juce::Point<float> from, juce::Point<float> to)
@@ -117,7 +117,7 @@ protected:
         std::vector<std::pair<juce::String, bool>> items;
         const auto menu = access->curveActions().createMenu();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (!it.getItem().isSeparator)
+            if (! it.getItem().isSeparator)
                 items.emplace_back (it.getItem().text, it.getItem().isEnabled);
         return items;
     }
@@ -138,7 +138,7 @@ TEST_F (CurveWorkflowTest, UndoAndRedoOverMixedEditsGiveBackCurvesAndPresets)
 
     openEditor();
     auto& actions = access->curveActions();
-    std::vector<Shown> states{shown()};
+    std::vector<Shown> states { shown() };
     const auto edit = [&] (std::function<void()> action)
     {
         action();
@@ -261,11 +261,11 @@ TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
         juce::String clipboardText;
         const char* message;
     } pastes[] = {
-        {"", "Cannot paste: there is no text"},
-        {"<!DOCTYPE lol [<!ENTITY a \"aaaaaaaa\">]><CURVE/>", "Cannot paste: the text declares a DOCTYPE or an ENTITY"},
-        {"just words", "Cannot paste: the text is not valid XML"},
-        {"<CURVE><P x=\"0\"/><P x=\"0.5\" b=\"bent\"/><P x=\"1\"/></CURVE>", "Cannot paste: point 2: \"bent\" is not a number"},
-        {thirtyPoints, "Cannot paste: 30 points, at most 24"},
+        { "", "Cannot paste: there is no text" },
+        { "<!DOCTYPE lol [<!ENTITY a \"aaaaaaaa\">]><CURVE/>", "Cannot paste: the text declares a DOCTYPE or an ENTITY" },
+        { "just words", "Cannot paste: the text is not valid XML" },
+        { "<CURVE><P x=\"0\"/><P x=\"0.5\" b=\"bent\"/><P x=\"1\"/></CURVE>", "Cannot paste: point 2: \"bent\" is not a number" },
+        { thirtyPoints, "Cannot paste: 30 points, at most 24" },
     };
 
     for (const auto& p : pastes)
@@ -320,16 +320,16 @@ TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
     EXPECT_EQ (menus, 1);
 
     using Items = std::vector<std::pair<juce::String, bool>>;
-    EXPECT_EQ (menuItems(), (Items{{"Undo", false}, {"Redo", false}, {"Copy curve", true}, {"Paste curve", false}, {"Save curve...", true}, {"Load curve...", true}}));
+    EXPECT_EQ (menuItems(), (Items { { "Undo", false }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", false }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->nextButton().onClick();
     clipboard = "anything";
-    EXPECT_EQ (menuItems(), (Items{{"Undo", true}, {"Redo", false}, {"Copy curve", true}, {"Paste curve", true}, {"Save curve...", true}, {"Load curve...", true}}));
+    EXPECT_EQ (menuItems(), (Items { { "Undo", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->curveActions().perform (DunmoCurveActions::undoItem);
     EXPECT_EQ (processor.presetIndex.load(), 0);
     access->languageSwitch().onClick();
-    EXPECT_EQ (menuItems(), (Items{{"Deshacer", false}, {"Rehacer", true}, {"Copiar curva", true}, {"Pegar curva", true}, {"Guardar curva...", true}, {"Cargar curva...", true}}));
+    EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
 
     EXPECT_EQ (access->curveActions().folder, folder);
     EXPECT_EQ (DunmoCurveActions (processor, {}, {}, {}).folder, DunmoCurveFile::defaultFolder());

@@ -29,12 +29,12 @@ void expectBitExact (const DunmoCurve& a, const DunmoCurve& b)
 // Floats without a short decimal form, so any rounding on the way shows.
 DunmoCurve awkwardCurve()
 {
-    return DunmoCurve ({{0.0f, 0.1f / 3.0f, -0.7123457f}, {1.0f / 3.0f, 0.2718281f, 0.3141593f}, {0.6180339f, 0.9999999f, -1.0f}, {1.0f, 0.5f, 0.0f}});
+    return DunmoCurve ({ { 0.0f, 0.1f / 3.0f, -0.7123457f }, { 1.0f / 3.0f, 0.2718281f, 0.3141593f }, { 0.6180339f, 0.9999999f, -1.0f }, { 1.0f, 0.5f, 0.0f } });
 }
 
 DunmoCurve flatCurve (float level)
 {
-    return DunmoCurve ({{0.0f, level, 0.0f}, {1.0f, level, 0.0f}});
+    return DunmoCurve ({ { 0.0f, level, 0.0f }, { 1.0f, level, 0.0f } });
 }
 
 juce::String pointsText (int count, const juce::String& firstX = "0")
@@ -69,9 +69,9 @@ TEST (CurveHistory, UndoRedoAndTheOldestStepsDropped)
 
     // Each entry is the state before the next edit: curve i with preset i - 1 (-1 = Custom).
     for (int i = 0; i < 4; ++i)
-        history.record ({flatCurve ((float) i / 8.0f), i - 1});
+        history.record ({ flatCurve ((float) i / 8.0f), i - 1 });
 
-    DunmoCurveHistory::Entry current{flatCurve (0.875f), 7};
+    DunmoCurveHistory::Entry current { flatCurve (0.875f), 7 };
     for (int i = 3; i >= 0; --i)
     {
         auto previous = history.undo (current);
@@ -95,7 +95,7 @@ TEST (CurveHistory, UndoRedoAndTheOldestStepsDropped)
     DunmoCurveHistory full;
     const auto steps = (int) DunmoCurveHistory::capacity + 20;
     for (int i = 0; i < steps; ++i)
-        full.record ({flatCurve (0.5f), i});
+        full.record ({ flatCurve (0.5f), i });
 
     int undone = 0, oldest = -1;
     for (auto step = full.undo ({}); step.has_value(); step = full.undo ({}))
@@ -114,7 +114,7 @@ TEST (CurveHistory, ARestoredStateStartsAFreshHistoryADamagedOneDoesNot)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    processor.curveHistory.record ({processor.getCurve(), processor.presetIndex.load()});
+    processor.curveHistory.record ({ processor.getCurve(), processor.presetIndex.load() });
     processor.setStateInformation ("junk", 4);
     EXPECT_TRUE (processor.curveHistory.canUndo());
 
@@ -123,7 +123,7 @@ TEST (CurveHistory, ARestoredStateStartsAFreshHistoryADamagedOneDoesNot)
     EXPECT_FALSE (processor.curveHistory.undo ({}).has_value());
 
     // Recording after the restore starts from nothing but that step.
-    processor.curveHistory.record ({awkwardCurve(), -1});
+    processor.curveHistory.record ({ awkwardCurve(), -1 });
     EXPECT_TRUE (processor.curveHistory.undo ({}).has_value());
     EXPECT_FALSE (processor.curveHistory.canUndo());
 }
@@ -153,22 +153,22 @@ TEST (CurveText, DamagedOrHostileTextIsRefusedWhole)
         Problem problem;
         int point;
     } cases[] = {
-        {"", Problem::empty, 0},
-        {" \n\t", Problem::empty, 0},
-        {juce::String::repeatedString ("x", DunmoCurveText::maxTextBytes + 1), Problem::tooLong, 0},
-        {"<!DOCTYPE CURVE [<!ENTITY a \"0.5\">]><CURVE><P x=\"&a;\"/><P x=\"1\"/></CURVE>", Problem::documentType, 0},
-        {"<CURVE><!ENTITY a \"x\"><P x=\"0\"/><P x=\"1\"/></CURVE>", Problem::documentType, 0},
-        {"Classic Pump", Problem::notXml, 0},
-        {"<CURVE><P x=\"0\"/><P x=\"1\"/>", Problem::notXml, 0},
-        {"<PARAMETERS><CURVE><P x=\"0\"/><P x=\"1\"/></CURVE></PARAMETERS>", Problem::notACurve, 0},
-        {"<CURVE><P x=\"0.5\" y=\"0.2\"/></CURVE>", Problem::tooFewPoints, 1},
-        {pointsText (DunmoCurveText::maxPoints + 1), Problem::tooManyPoints, DunmoCurveText::maxPoints + 1},
-        {pointsText (3, "abc"), Problem::notANumber, 1},
-        {pointsText (3, "0.5x"), Problem::notANumber, 1},
-        {pointsText (3, ""), Problem::notANumber, 1},
-        {pointsText (3, "nan"), Problem::notANumber, 1},
-        {pointsText (3, "-inf"), Problem::notANumber, 1},
-        {"<CURVE><P x=\"0\"/><P x=\"0.5\" b=\"1e999\"/><P x=\"1\"/></CURVE>", Problem::notANumber, 2},
+        { "", Problem::empty, 0 },
+        { " \n\t", Problem::empty, 0 },
+        { juce::String::repeatedString ("x", DunmoCurveText::maxTextBytes + 1), Problem::tooLong, 0 },
+        { "<!DOCTYPE CURVE [<!ENTITY a \"0.5\">]><CURVE><P x=\"&a;\"/><P x=\"1\"/></CURVE>", Problem::documentType, 0 },
+        { "<CURVE><!ENTITY a \"x\"><P x=\"0\"/><P x=\"1\"/></CURVE>", Problem::documentType, 0 },
+        { "Classic Pump", Problem::notXml, 0 },
+        { "<CURVE><P x=\"0\"/><P x=\"1\"/>", Problem::notXml, 0 },
+        { "<PARAMETERS><CURVE><P x=\"0\"/><P x=\"1\"/></CURVE></PARAMETERS>", Problem::notACurve, 0 },
+        { "<CURVE><P x=\"0.5\" y=\"0.2\"/></CURVE>", Problem::tooFewPoints, 1 },
+        { pointsText (DunmoCurveText::maxPoints + 1), Problem::tooManyPoints, DunmoCurveText::maxPoints + 1 },
+        { pointsText (3, "abc"), Problem::notANumber, 1 },
+        { pointsText (3, "0.5x"), Problem::notANumber, 1 },
+        { pointsText (3, ""), Problem::notANumber, 1 },
+        { pointsText (3, "nan"), Problem::notANumber, 1 },
+        { pointsText (3, "-inf"), Problem::notANumber, 1 },
+        { "<CURVE><P x=\"0\"/><P x=\"0.5\" b=\"1e999\"/><P x=\"1\"/></CURVE>", Problem::notANumber, 2 },
     };
 
     for (const auto& c : cases)
@@ -183,7 +183,7 @@ TEST (CurveText, DamagedOrHostileTextIsRefusedWhole)
     // children are ignored, numbers may have exponents and spaces, and the curve is sanitised.
     const auto lenient = DunmoCurveText::fromText ("<curve><NOTE/><P x=\" 5e-1 \"/><p x=\"1\" y=\"2\"/><P y=\"0\"/></curve>");
     ASSERT_TRUE (lenient.curve.has_value());
-    expectBitExact (*lenient.curve, DunmoCurve ({{0.0f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}}));
+    expectBitExact (*lenient.curve, DunmoCurve ({ { 0.0f, 0.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }));
     ASSERT_TRUE (DunmoCurveText::fromText (pointsText (DunmoCurveText::maxPoints)).curve.has_value());
 }
 
@@ -220,9 +220,9 @@ TEST (CurveFile, FailedSaveSaysWhyAndLeavesNoFile)
         juce::File target;
         Problem problem;
     } cases[] = {
-        {notAFolder.getChildFile ("curve.xml"), Problem::cannotWrite},
-        {temp.folder.getChildFile ("missing-folder").getChildFile ("curve.xml"), Problem::cannotWrite},
-        {aFolder, Problem::cannotReplace},
+        { notAFolder.getChildFile ("curve.xml"), Problem::cannotWrite },
+        { temp.folder.getChildFile ("missing-folder").getChildFile ("curve.xml"), Problem::cannotWrite },
+        { aFolder, Problem::cannotReplace },
     };
 
     for (const auto& c : cases)
@@ -249,7 +249,7 @@ TEST (CurveFile, LoadRefusesMissingLargeAndDamagedFiles)
     const auto cut = temp.folder.getChildFile ("cut.xml");
     juce::MemoryBlock cutData;
     cutData.append (pointsText (2).toRawUTF8(), pointsText (2).getNumBytesAsUTF8());
-    const unsigned char cutEnd[] = {'<', '!', '-', '-', ' ', 0xf0};
+    const unsigned char cutEnd[] = { '<', '!', '-', '-', ' ', 0xf0 };
     cutData.append (cutEnd, sizeof (cutEnd));
     ASSERT_TRUE (cut.replaceWithData (cutData.getData(), cutData.getSize()));
 
@@ -258,11 +258,11 @@ TEST (CurveFile, LoadRefusesMissingLargeAndDamagedFiles)
         juce::File file;
         Problem problem;
     } cases[] = {
-        {temp.folder.getChildFile ("missing.xml"), Problem::fileMissing},
-        {temp.folder, Problem::fileMissing},
-        {large, Problem::fileTooLarge},
-        {damaged, Problem::notANumber},
-        {cut, Problem::notXml},
+        { temp.folder.getChildFile ("missing.xml"), Problem::fileMissing },
+        { temp.folder, Problem::fileMissing },
+        { large, Problem::fileTooLarge },
+        { damaged, Problem::notANumber },
+        { cut, Problem::notXml },
     };
 
     for (const auto& c : cases)
@@ -307,9 +307,9 @@ TEST (PhaseLevels, TheKickLandsInItsPhaseBinInEveryMode)
     };
 
     const Case cases[] = {
-        {"Sync", 0, false, 6000, 16},
-        {"MIDI", 1, false, 6000, 16}, // a note-on at each cycle start
-        {"Audio", 2, true, 0, 0},     // the kick on the sidechain is the trigger
+        { "Sync", 0, false, 6000, 16 },
+        { "MIDI", 1, false, 6000, 16 }, // a note-on at each cycle start
+        { "Audio", 2, true, 0, 0 },     // the kick on the sidechain is the trigger
     };
 
     for (const auto& c : cases)
@@ -360,7 +360,7 @@ TEST (PhaseLevels, TheKickLandsInItsPhaseBinInEveryMode)
 
 TEST (PhaseLevels, NonFiniteInputAndTinyBlocksLeaveAFiniteTrace)
 {
-    for (const auto bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         EngineFixture f;
         f.playHead.bpm = 120.0;

@@ -16,9 +16,9 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
     VelmoDunmoProcessor processor;
     processor.prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocksPlayed{0};
-    std::atomic<bool> allFinite{true};
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocksPlayed { 0 };
+    std::atomic<bool> allFinite { true };
 
     std::thread audio ([&]
                        {

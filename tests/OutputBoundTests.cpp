@@ -14,9 +14,9 @@ TEST (OutputBound, CrossoverBandsRingLessThanTheBound)
 {
     float largest = 0.0f;
 
-    for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        for (const float hz : {40.0f, 100.0f, 250.0f, 400.0f})
+        for (const float hz : { 40.0f, 100.0f, 250.0f, 400.0f })
         {
             VelmoCrossover crossover;
             crossover.prepare (rate);

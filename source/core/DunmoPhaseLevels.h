@@ -118,13 +118,13 @@ private:
 #endif
 
         for (; k < length; ++k)
-            peak = std::max ({peak, std::abs (left[k]), std::abs (right[k])});
+            peak = std::max ({ peak, std::abs (left[k]), std::abs (right[k]) });
 
         return peak;
     }
 
     // Audio thread only.
-    Levels peaks{};
+    Levels peaks {};
     int lastBin = -1;
 
     std::array<std::atomic<float>, binCount> published;

@@ -6,7 +6,7 @@ namespace
 {
 DunmoCurveText::Result refused (DunmoCurveText::Problem problem, const juce::String& detail = {})
 {
-    return {std::nullopt, problem, 0, detail};
+    return { std::nullopt, problem, 0, detail };
 }
 } // namespace
 
@@ -21,7 +21,7 @@ DunmoCurveText::Result DunmoCurveFile::load (const juce::File& file)
 {
     using Problem = DunmoCurveText::Problem;
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return refused (Problem::fileMissing);
 
     if (file.getSize() > DunmoCurveText::maxTextBytes)
@@ -29,7 +29,7 @@ DunmoCurveText::Result DunmoCurveFile::load (const juce::File& file)
 
     juce::FileInputStream in (file);
 
-    if (!in.openedOk())
+    if (! in.openedOk())
         return refused (Problem::fileUnreadable, in.getStatus().getErrorMessage());
 
     juce::MemoryBlock data;
@@ -48,7 +48,7 @@ DunmoCurveText::Result DunmoCurveFile::load (const juce::File& file)
     const auto* bytes = static_cast<const unsigned char*> (data.getData());
     const auto utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
 
-    if (!utf16 && !DunmoState::isWellFormedText (static_cast<const char*> (data.getData()), data.getSize()))
+    if (! utf16 && ! DunmoState::isWellFormedText (static_cast<const char*> (data.getData()), data.getSize()))
         return refused (Problem::notXml);
 
     return DunmoCurveText::fromText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
@@ -67,7 +67,7 @@ DunmoCurveText::Result DunmoCurveFile::save (const DunmoCurve& curve, const juce
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (!out.openedOk())
+        if (! out.openedOk())
             return refused (Problem::cannotWrite, out.getStatus().getErrorMessage());
 
         out.writeText (DunmoCurveText::toText (curve), false, false, nullptr);
@@ -78,7 +78,7 @@ DunmoCurveText::Result DunmoCurveFile::save (const DunmoCurve& curve, const juce
     }
 
     // On any failure the temporary file is deleted with `temporary`.
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.overwriteTargetFileWithTemporary())
         return refused (Problem::cannotReplace);
 
     return {};

@@ -13,12 +13,12 @@ void DunmoCurveHistory::record (Entry before)
 
 bool DunmoCurveHistory::canUndo() const noexcept
 {
-    return !clearPending.load() && !undoSteps.empty();
+    return ! clearPending.load() && ! undoSteps.empty();
 }
 
 bool DunmoCurveHistory::canRedo() const noexcept
 {
-    return !clearPending.load() && !redoSteps.empty();
+    return ! clearPending.load() && ! redoSteps.empty();
 }
 
 std::optional<DunmoCurveHistory::Entry> DunmoCurveHistory::undo (Entry current)

@@ -41,5 +41,5 @@ private:
 
     std::deque<Entry> undoSteps;
     std::vector<Entry> redoSteps;
-    std::atomic<bool> clearPending{false};
+    std::atomic<bool> clearPending { false };
 };

@@ -8,7 +8,7 @@ namespace
 {
 DunmoCurveText::Result refused (DunmoCurveText::Problem problem, int point = 0, const juce::String& detail = {})
 {
-    return {std::nullopt, problem, point, detail};
+    return { std::nullopt, problem, point, detail };
 }
 
 // The whole attribute must be one finite decimal number: the framework's own reading takes "0.5x"
@@ -44,7 +44,7 @@ DunmoCurveText::Result DunmoCurveText::fromText (const juce::String& text)
     if (bytes > (size_t) maxTextBytes)
         return refused (Problem::tooLong);
 
-    if (!text.containsNonWhitespaceChars())
+    if (! text.containsNonWhitespaceChars())
         return refused (Problem::empty);
 
     if (DunmoState::textDeclaresDocumentType (utf8, bytes))
@@ -55,7 +55,7 @@ DunmoCurveText::Result DunmoCurveText::fromText (const juce::String& text)
     if (element == nullptr)
         return refused (Problem::notXml);
 
-    if (!element->getTagName().equalsIgnoreCase ("CURVE"))
+    if (! element->getTagName().equalsIgnoreCase ("CURVE"))
         return refused (Problem::notACurve);
 
     int count = 0;
@@ -72,16 +72,16 @@ DunmoCurveText::Result DunmoCurveText::fromText (const juce::String& text)
     int point = 0;
     for (auto* child : element->getChildIterator())
     {
-        if (!isPoint (*child))
+        if (! isPoint (*child))
             continue;
 
         ++point;
 
         // Missing attributes take the state's defaults; present ones must be numbers.
-        for (const auto* name : {"x", "y", "b"})
-            if (child->hasAttribute (name) && !isFiniteNumber (child->getStringAttribute (name)))
+        for (const auto* name : { "x", "y", "b" })
+            if (child->hasAttribute (name) && ! isFiniteNumber (child->getStringAttribute (name)))
                 return refused (Problem::notANumber, point, child->getStringAttribute (name));
     }
 
-    return {DunmoCurve::fromXml (*element), Problem::none, 0, {}};
+    return { DunmoCurve::fromXml (*element), Problem::none, 0, {} };
 }

@@ -22,14 +22,14 @@ DunmoCurveActions::DunmoCurveActions (VelmoDunmoProcessor& p,
                                       std::function<void (const juce::String&)> message,
                                       std::function<int()> lang)
     : readClipboard ([]
-                     { return juce::SystemClipboard::getTextFromClipboard(); })
-    , writeClipboard ([] (const juce::String& text)
-                      { juce::SystemClipboard::copyTextToClipboard (text); })
-    , folder (DunmoCurveFile::defaultFolder())
-    , processor (p)
-    , showCurve (std::move (show))
-    , showMessage (std::move (message))
-    , language (std::move (lang))
+                     { return juce::SystemClipboard::getTextFromClipboard(); }),
+      writeClipboard ([] (const juce::String& text)
+                      { juce::SystemClipboard::copyTextToClipboard (text); }),
+      folder (DunmoCurveFile::defaultFolder()),
+      processor (p),
+      showCurve (std::move (show)),
+      showMessage (std::move (message)),
+      language (std::move (lang))
 {
 }
 
@@ -37,7 +37,7 @@ DunmoCurveActions::~DunmoCurveActions() = default;
 
 DunmoCurveHistory::Entry DunmoCurveActions::currentEntry() const
 {
-    return {processor.getCurve(), processor.presetIndex.load()};
+    return { processor.getCurve(), processor.presetIndex.load() };
 }
 
 void DunmoCurveActions::recordStep()
@@ -87,7 +87,7 @@ bool DunmoCurveActions::paste()
 {
     const auto result = DunmoCurveText::fromText (readClipboard());
 
-    if (!result.curve)
+    if (! result.curve)
     {
         tell (text ("Cannot paste: ", "No se puede pegar: ") + describe (result));
         return false;
@@ -103,7 +103,7 @@ bool DunmoCurveActions::loadFile (const juce::File& file)
 {
     const auto result = DunmoCurveFile::load (file);
 
-    if (!result.curve)
+    if (! result.curve)
     {
         tell (text ("Cannot load ", "No se puede cargar ") + file.getFileName() + ": " + describe (result));
         return false;
@@ -153,7 +153,7 @@ void DunmoCurveActions::chooseFileToSave()
                               if (file == juce::File())
                                   return;
 
-                              if (!file.hasFileExtension (DunmoCurveFile::extension))
+                              if (! file.hasFileExtension (DunmoCurveFile::extension))
                                   file = file.withFileExtension (DunmoCurveFile::extension);
 
                               saveFile (file);
@@ -203,8 +203,8 @@ juce::PopupMenu DunmoCurveActions::createMenu() const
     menu.addItem (item (copyItem, text ("Copy curve", "Copiar curva"), true, commandKey ('c')));
     menu.addItem (item (pasteItem, text ("Paste curve", "Pegar curva"), clipboardHasText, commandKey ('v')));
     menu.addSeparator();
-    menu.addItem (item (saveItem, text ("Save curve...", "Guardar curva..."), !choosingFile));
-    menu.addItem (item (loadItem, text ("Load curve...", "Cargar curva..."), !choosingFile));
+    menu.addItem (item (saveItem, text ("Save curve...", "Guardar curva..."), ! choosingFile));
+    menu.addItem (item (loadItem, text ("Load curve...", "Cargar curva..."), ! choosingFile));
     return menu;
 }
 
@@ -253,7 +253,7 @@ bool DunmoCurveActions::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     const auto mods = key.getModifiers();
 
-    if (!mods.isCommandDown() || mods.isAltDown())
+    if (! mods.isCommandDown() || mods.isAltDown())
         return false;
 
     const auto shift = mods.isShiftDown();

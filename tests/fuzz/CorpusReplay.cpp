@@ -20,7 +20,7 @@ int main (int argc, char** argv)
         for (const auto& file : files)
         {
             juce::MemoryBlock bytes;
-            if (!file.loadFileAsData (bytes))
+            if (! file.loadFileAsData (bytes))
             {
                 std::fprintf (stderr, "cannot read %s\n", file.getFullPathName().toRawUTF8());
                 return 1;

@@ -59,7 +59,7 @@ void playAndCheck (VelmoDunmoProcessor& processor)
 {
     auto layout = processor.getBusesLayout();
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
-    if (!processor.setBusesLayout (layout))
+    if (! processor.setBusesLayout (layout))
         fail ("the sidechain layout was refused");
 
     TestPlayHead playHead;
@@ -98,7 +98,7 @@ void playAndCheck (VelmoDunmoProcessor& processor)
             for (int i = 0; i < blockSize; ++i)
             {
                 const auto y = buffer.getSample (c, i);
-                if (!std::isfinite (y))
+                if (! std::isfinite (y))
                     fail ("an output sample is not finite", c, b * blockSize + i, y);
                 if (std::abs (y) > bound)
                     fail ("an output sample exceeds the largest possible gain", c, b * blockSize + i, y);

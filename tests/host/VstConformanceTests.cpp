@@ -20,7 +20,7 @@ juce::File bundlePath()
 {
     // The target file is the module inside Contents/<arch>; the host wants the bundle folder.
     auto f = juce::File (DUNMO_VST3_BINARY);
-    while (f.getParentDirectory().hasFileExtension ("vst3") || (f.exists() && !f.hasFileExtension ("vst3") && f != f.getParentDirectory()))
+    while (f.getParentDirectory().hasFileExtension ("vst3") || (f.exists() && ! f.hasFileExtension ("vst3") && f != f.getParentDirectory()))
         f = f.getParentDirectory();
     return f;
 }
@@ -234,13 +234,13 @@ void playStream (juce::AudioPluginInstance& plugin, const Stream& stream)
             transport.bpm = 40.0 + random.nextDouble() * 200.0;
 
             // Now and then a tempo no sane host sends.
-            const double hostile[] = {0.0, -120.0, 1.0e9, std::numeric_limits<double>::infinity(),
-                                      std::numeric_limits<double>::quiet_NaN()};
+            const double hostile[] = { 0.0, -120.0, 1.0e9, std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::quiet_NaN() };
             if (random.nextInt (4) == 0)
                 transport.bpm = hostile[random.nextInt ((int) std::size (hostile))];
         }
 
-        if (!restored && done >= length / 2)
+        if (! restored && done >= length / 2)
         {
             restored = true;
             checkStateRestore (plugin, random);
@@ -273,17 +273,17 @@ void playStream (juce::AudioPluginInstance& plugin, const Stream& stream)
 
 TEST_F (Conformance, RandomStreamsAtEveryRateAndBlockSize)
 {
-    for (const bool sidechain : {false, true})
+    for (const bool sidechain : { false, true })
     {
         auto plugin = createInstance (sidechain);
         ASSERT_NE (plugin, nullptr);
 
         juce::int64 seed = sidechain ? 7100 : 7000;
-        for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         {
-            for (const int blockSize : {1, 17, 64, 512, 4096, 0})
+            for (const int blockSize : { 1, 17, 64, 512, 4096, 0 })
             {
-                const Stream stream{rate, blockSize, sidechain, ++seed};
+                const Stream stream { rate, blockSize, sidechain, ++seed };
                 SCOPED_TRACE (juce::String ("seed ") + juce::String (stream.seed) + ", " + juce::String (rate) + " Hz, block " + (blockSize > 0 ? juce::String (blockSize) : juce::String ("varying")) + (sidechain ? ", sidechain" : ", no sidechain"));
                 playStream (*plugin, stream);
                 if (HasFatalFailure())
@@ -357,9 +357,9 @@ TEST_F (Conformance, AudioTriggerListensToTheSidechainWhenItIsEnabled)
     };
 
     const Case cases[] = {
-        {true, true, true},   // a kick on the sidechain restarts the cycle
-        {true, false, false}, // one on the main input then does not
-        {false, false, true}, // without the sidechain the main input is listened to
+        { true, true, true },   // a kick on the sidechain restarts the cycle
+        { true, false, false }, // one on the main input then does not
+        { false, false, true }, // without the sidechain the main input is listened to
     };
 
     for (const auto& c : cases)

@@ -3,8 +3,8 @@
 #include <iostream>
 
 Console::Console (bool q)
-    : quiet (q)
-    , bar (! q)
+    : quiet (q),
+      bar (! q)
 {
 }
 

@@ -44,8 +44,8 @@ void copyFrom (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>&
 } // namespace
 
 FileRenderer::FileRenderer (const RenderSettings& s, Console& c)
-    : settings (s)
-    , console (c)
+    : settings (s),
+      console (c)
 {
     if (settings.sidechain != juce::File())
     {

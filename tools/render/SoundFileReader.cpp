@@ -123,8 +123,8 @@ constexpr juce::int64 mpegLengthSlack = 4 * 1152;
 } // namespace
 
 SoundFileReader::SoundFileReader (const juce::File& f, const juce::String& r)
-    : file (f)
-    , role (r)
+    : file (f),
+      role (r)
 {
     if (file.isDirectory())
         fail ("it is a folder");

@@ -18,8 +18,8 @@ constexpr juce::int64 writeBackBytes = 4 << 20;
 
 SoundFileWriter::SoundFileWriter (const juce::File& path, const juce::File& t, const FileFormats::Format& format,
                                   FileFormats::SampleDepth depth, double sampleRate)
-    : target (t)
-    , integerBits (! format.isLossy() && ! depth.isFloat ? depth.bits : 0)
+    : target (t),
+      integerBits (! format.isLossy() && ! depth.isFloat ? depth.bits : 0)
 {
     SF_INFO info {};
     info.samplerate = (int) std::lround (sampleRate);
