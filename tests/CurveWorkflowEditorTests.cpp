@@ -1,5 +1,6 @@
 // Undo and redo, the clipboard, curve files, the right-click menu and the signal trace, driven the
 // way a user drives them in the open editor.
+#include "CurveTestSupport.h"
 #include "EditorTestSupport.h"
 
 #include "core/ParamIDs.h"
@@ -17,17 +18,6 @@ struct Shown
     int presetIndex;
     juce::String boxText;
 };
-
-void expectBitExact (const DunmoCurve& a, const DunmoCurve& b, const juce::String& where)
-{
-    ASSERT_EQ (a.points.size(), b.points.size()) << where;
-    for (size_t i = 0; i < a.points.size(); ++i)
-    {
-        EXPECT_EQ (a.points[i].x, b.points[i].x) << where << " point " << i;
-        EXPECT_EQ (a.points[i].y, b.points[i].y) << where << " point " << i;
-        EXPECT_EQ (a.points[i].bend, b.points[i].bend) << where << " point " << i;
-    }
-}
 
 juce::KeyPress ctrl (char key, bool shift = false)
 {
@@ -57,14 +47,14 @@ protected:
 
     Shown shown()
     {
-        expectBitExact (access->curveEditor().getCurve(), processor.getCurve(), "curve editor");
+        expectSameCurve (access->curveEditor().getCurve(), processor.getCurve(), "curve editor");
         return { processor.getCurve(), processor.presetIndex.load(), access->presetBox().getText() };
     }
 
     void expectShown (const Shown& expected, const juce::String& where)
     {
         const auto now = shown();
-        expectBitExact (now.curve, expected.curve, where);
+        expectSameCurve (now.curve, expected.curve, where);
         EXPECT_EQ (now.presetIndex, expected.presetIndex) << where;
         EXPECT_EQ (now.boxText, expected.boxText) << where;
     }
@@ -169,7 +159,7 @@ TEST_F (CurveWorkflowTest, UndoAndRedoOverMixedEditsGiveBackCurvesAndPresets)
     EXPECT_EQ (states[3].boxText, factoryCurveName (7));
     EXPECT_EQ (states[4].boxText, factoryCurveName (8));
     EXPECT_EQ (states[5].boxText, "Custom");
-    expectBitExact (states[6].curve, fileCurve, "loaded");
+    expectSameCurve (states[6].curve, fileCurve, "loaded");
     EXPECT_EQ (states[7].curve.points.size(), 4u);
 
     for (size_t i = states.size() - 1; i > 0; --i)
@@ -220,7 +210,7 @@ TEST_F (CurveWorkflowTest, KeysWorkAndTheHistoryOutlivesTheWindowUntilAStateIsRe
     EXPECT_TRUE (clipboard.contains ("<CURVE"));
     access->nextButton().onClick();
     EXPECT_TRUE (keys.keyPressed (ctrl ('v'), editor.get()));
-    expectBitExact (processor.getCurve(), DunmoCurve::fromFactory (2), "pasted");
+    expectSameCurve (processor.getCurve(), DunmoCurve::fromFactory (2), "pasted");
     EXPECT_EQ (access->presetBox().getText(), "Custom");
 
     // Closing the window keeps the history; the reopened editor undoes the paste.
@@ -234,7 +224,7 @@ TEST_F (CurveWorkflowTest, KeysWorkAndTheHistoryOutlivesTheWindowUntilAStateIsRe
     editor->timerCallback();
     EXPECT_FALSE (access->curveActions().undo());
     EXPECT_FALSE (access->curveActions().redo());
-    expectBitExact (processor.getCurve(), DunmoCurve(), "restored");
+    expectSameCurve (processor.getCurve(), DunmoCurve(), "restored");
 }
 
 TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
@@ -301,7 +291,7 @@ TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
     const auto saved = folder.getChildFile ("Smooth.xml");
     EXPECT_TRUE (actions.saveFile (saved));
     EXPECT_EQ (access->curveNotice().getMessage(), juce::String::fromUTF8 ("Curva guardada: Smooth.xml"));
-    expectBitExact (*DunmoCurveFile::load (saved).curve, before.curve, "saved");
+    expectSameCurve (*DunmoCurveFile::load (saved).curve, before.curve, "saved");
 }
 
 TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)

@@ -1,5 +1,6 @@
 // The curve outside the editor's drawing: its undo history, its text and files, and the level of
 // the driving signal by phase.
+#include "CurveTestSupport.h"
 #include "EngineFixture.h"
 #include "curve/DunmoCurveFile.h"
 #include "curve/DunmoCurveText.h"
@@ -14,23 +15,6 @@
 namespace
 {
 using Problem = DunmoCurveText::Problem;
-
-void expectBitExact (const DunmoCurve& a, const DunmoCurve& b)
-{
-    ASSERT_EQ (a.points.size(), b.points.size());
-    for (size_t i = 0; i < a.points.size(); ++i)
-    {
-        EXPECT_EQ (a.points[i].x, b.points[i].x) << i;
-        EXPECT_EQ (a.points[i].y, b.points[i].y) << i;
-        EXPECT_EQ (a.points[i].bend, b.points[i].bend) << i;
-    }
-}
-
-// Floats without a short decimal form, so any rounding on the way shows.
-DunmoCurve awkwardCurve()
-{
-    return DunmoCurve ({ { 0.0f, 0.1f / 3.0f, -0.7123457f }, { 1.0f / 3.0f, 0.2718281f, 0.3141593f }, { 0.6180339f, 0.9999999f, -1.0f }, { 1.0f, 0.5f, 0.0f } });
-}
 
 DunmoCurve flatCurve (float level)
 {
@@ -142,7 +126,7 @@ TEST (CurveText, CopiedInOneProcessorPastesBitExactInAnother)
     EXPECT_EQ (pasted.problem, Problem::none);
     target.setCurve (*pasted.curve, customPresetIndex);
 
-    expectBitExact (target.getCurve(), source.getCurve());
+    expectSameCurve (target.getCurve(), source.getCurve());
 }
 
 TEST (CurveText, DamagedOrHostileTextIsRefusedWhole)
@@ -183,7 +167,7 @@ TEST (CurveText, DamagedOrHostileTextIsRefusedWhole)
     // children are ignored, numbers may have exponents and spaces, and the curve is sanitised.
     const auto lenient = DunmoCurveText::fromText ("<curve><NOTE/><P x=\" 5e-1 \"/><p x=\"1\" y=\"2\"/><P y=\"0\"/></curve>");
     ASSERT_TRUE (lenient.curve.has_value());
-    expectBitExact (*lenient.curve, DunmoCurve ({ { 0.0f, 0.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }));
+    expectSameCurve (*lenient.curve, DunmoCurve ({ { 0.0f, 0.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }));
     ASSERT_TRUE (DunmoCurveText::fromText (pointsText (DunmoCurveText::maxPoints)).curve.has_value());
 }
 
@@ -196,11 +180,11 @@ TEST (CurveFile, RoundTripIsBitExact)
     ASSERT_EQ (DunmoCurveFile::save (awkwardCurve(), file).problem, Problem::none);
     const auto loaded = DunmoCurveFile::load (file);
     ASSERT_TRUE (loaded.curve.has_value());
-    expectBitExact (*loaded.curve, awkwardCurve());
+    expectSameCurve (*loaded.curve, awkwardCurve());
 
     // Saving over an existing file replaces it whole; nothing else is left in the folder.
     ASSERT_EQ (DunmoCurveFile::save (DunmoCurve::fromFactory (7), file).problem, Problem::none);
-    expectBitExact (*DunmoCurveFile::load (file).curve, DunmoCurve::fromFactory (7));
+    expectSameCurve (*DunmoCurveFile::load (file).curve, DunmoCurve::fromFactory (7));
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 

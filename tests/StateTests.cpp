@@ -1,3 +1,4 @@
+#include "CurveTestSupport.h"
 #include "EngineFixture.h"
 #include "core/ParamIDs.h"
 #include "curve/DunmoState.h"
@@ -51,24 +52,6 @@ void setParameter (VelmoDunmoProcessor& p, const juce::String& id, float value)
 float raw (VelmoDunmoProcessor& p, const juce::String& id)
 {
     return p.parameters.getRawParameterValue (id)->load();
-}
-
-void expectSameCurve (const DunmoCurve& a, const DunmoCurve& b)
-{
-    ASSERT_EQ (a.points.size(), b.points.size());
-    for (size_t i = 0; i < a.points.size(); ++i)
-    {
-        EXPECT_EQ (a.points[i].x, b.points[i].x) << i;
-        EXPECT_EQ (a.points[i].y, b.points[i].y) << i;
-        EXPECT_EQ (a.points[i].bend, b.points[i].bend) << i;
-    }
-}
-
-// A custom curve whose floats have no short decimal form.
-DunmoCurve awkwardCurve()
-{
-    return DunmoCurve ({ { 0.0f, 0.1f / 3.0f, -0.7123457f }, { 1.0f / 3.0f, 0.2718281f, 0.3141593f },
-                         { 0.6180339f, 0.9999999f, -1.0f }, { 1.0f, 0.5f, 0.0f } });
 }
 
 class StateTest : public ::testing::Test

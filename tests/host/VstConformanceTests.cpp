@@ -1,6 +1,7 @@
 // Drives the built "Korrand Dunmo.vst3" through the framework's VST3 hosting the way outside
 // validators do: every usual sample rate and block size, random parameter moves, sidechain, MIDI,
 // transports that play, stop and vanish, and a state restored in the middle of the stream.
+#include "HostedBundleTest.h"
 #include "OutputBound.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,15 +16,6 @@ namespace
 constexpr int pluginParameterCount = 14;
 constexpr int triggerIndex = 6;
 constexpr float audioTrigger = 1.0f;
-
-juce::File bundlePath()
-{
-    // The target file is the module inside Contents/<arch>; the host wants the bundle folder.
-    auto f = juce::File (DUNMO_VST3_BINARY);
-    while (f.getParentDirectory().hasFileExtension ("vst3") || (f.exists() && ! f.hasFileExtension ("vst3") && f != f.getParentDirectory()))
-        f = f.getParentDirectory();
-    return f;
-}
 
 // A host transport that plays, stops, or is not there at all.
 class Transport : public juce::AudioPlayHead
@@ -63,44 +55,8 @@ std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
     return values;
 }
 
-class Conformance : public ::testing::Test
+class Conformance : public HostedBundleTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        format = std::make_unique<juce::VST3PluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, bundlePath().getFullPathName());
-        ASSERT_EQ (found.size(), 1) << bundlePath().getFullPathName();
-        description = *found[0];
-    }
-
-    static void TearDownTestSuite()
-    {
-        format.reset();
-        gui.reset();
-    }
-
-    static std::unique_ptr<juce::AudioPluginInstance> createInstance (bool sidechain)
-    {
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (description, 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-
-        if (instance != nullptr && sidechain)
-        {
-            auto layout = instance->getBusesLayout();
-            layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
-            EXPECT_TRUE (instance->setBusesLayout (layout));
-        }
-
-        return instance;
-    }
-
-    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-    static inline std::unique_ptr<juce::VST3PluginFormat> format;
-    static inline juce::PluginDescription description;
 };
 
 // One randomised stream: the block sizes, parameter moves, input, notes and transport all come

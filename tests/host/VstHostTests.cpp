@@ -1,5 +1,7 @@
 // Loads the built "Korrand Dunmo.vst3" through the framework's VST3 hosting and checks it from
 // the outside, the way a host sees it.
+#include "HostedBundleTest.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The SDK's interfaces, to ask the module what a host asks it directly.
@@ -12,17 +14,6 @@
 
 namespace
 {
-juce::File bundlePath()
-{
-    // The target file is the module inside Contents/<arch>; the host wants the bundle folder.
-    auto f = juce::File (DUNMO_VST3_BINARY);
-    while (f.exists() && ! f.hasFileExtension ("vst3") && f != f.getParentDirectory())
-        f = f.getParentDirectory();
-    while (f.getParentDirectory().hasFileExtension ("vst3"))
-        f = f.getParentDirectory();
-    return f;
-}
-
 // A block size that does not divide the cycles, so that cycle starts fall inside blocks.
 constexpr double renderRate = 48000.0;
 constexpr int renderBlock = 512;
@@ -120,36 +111,8 @@ juce::File referenceFile (const juce::String& name)
     return juce::File (DUNMO_REFERENCE_DIR).getChildFile (name + ".f32");
 }
 
-class HostedPlugin : public ::testing::Test
+class HostedPlugin : public HostedBundleTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        format = std::make_unique<juce::VST3PluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, bundlePath().getFullPathName());
-        ASSERT_EQ (found.size(), 1) << bundlePath().getFullPathName();
-        description = *found[0];
-    }
-
-    static void TearDownTestSuite()
-    {
-        format.reset();
-        gui.reset();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> createInstance()
-    {
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (description, 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-    static inline std::unique_ptr<juce::VST3PluginFormat> format;
-    static inline juce::PluginDescription description;
 };
 } // namespace
 
