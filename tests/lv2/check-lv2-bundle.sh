@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle as LV2 hosts read it: the description validates against the installed
-# LV2 specifications, lilv finds the plug-in, and every scale point of a choice parameter carries
+# LV2 vocabularies (lv2_validate), lilv finds the plug-in, and every scale point of a choice parameter carries
 # the parameter's own value (hosts send the value of the entry picked in a drop-down).
 # Usage: check-lv2-bundle.sh <bundle.lv2> <plug-in URI> <work dir>
 set -euo pipefail
