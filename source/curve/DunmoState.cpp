@@ -35,51 +35,6 @@ bool containsIgnoringCase (const char* text, size_t length, const char* pattern)
     return false;
 }
 
-// Well-formed UTF-8 up to the first zero byte: no stray continuation bytes, no truncated, overlong
-// or surrogate sequences, nothing above U+10FFFF.
-bool isWellFormedUtf8 (const unsigned char* text, size_t length)
-{
-    for (size_t i = 0; i < length && text[i] != 0;)
-    {
-        const auto lead = text[i];
-        int extra = 0;
-        unsigned char low = 0x80, high = 0xbf; // allowed range of the second byte
-
-        if (lead < 0x80)
-            extra = 0;
-        else if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            extra = 2;
-            low = lead == 0xe0 ? 0xa0 : 0x80;
-            high = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            extra = 3;
-            low = lead == 0xf0 ? 0x90 : 0x80;
-            high = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-            return false;
-
-        if ((size_t) extra >= length - i)
-            return false;
-
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto byte = text[i + (size_t) k];
-            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
-                return false;
-        }
-
-        i += (size_t) extra + 1;
-    }
-
-    return true;
-}
-
 // The parser keeps an attribute written twice in one element; readers take the first, but the
 // value tree would write the last back. Only the first of each name is kept.
 void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
@@ -144,9 +99,51 @@ bool DunmoState::holdsWellFormedText (const void* data, int sizeInBytes)
     return isWellFormedText (text, length);
 }
 
+// Well-formed UTF-8 up to the first zero byte: no stray continuation bytes, no truncated, overlong
+// or surrogate sequences, nothing above U+10FFFF.
 bool DunmoState::isWellFormedText (const char* text, size_t length)
 {
-    return isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length);
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < length && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // allowed range of the second byte
+
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if ((size_t) extra >= length - i)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto byte = bytes[i + (size_t) k];
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
+                return false;
+        }
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeInBytes)
@@ -178,16 +175,11 @@ void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
     for (auto* child : document.getChildIterator())
     {
         // The parameter state takes a parameter's value from the first child with its "id",
-        // whatever the child's type, so every child is checked.
-        // Read as the parameter state reads it: the first "value" (the parser keeps repeated
-        // attributes), its text as a double, narrowed to float.
-        auto notFinite = [child]
-        {
-            const auto value = child->getDoubleAttribute ("value");
-            return ! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max();
-        };
+        // whatever the child's type, so every child is checked; read() has already left one
+        // "value" per child. Read as the parameter state reads it: as a double, narrowed to float.
+        const auto value = child->getDoubleAttribute ("value");
 
-        while (child->hasAttribute ("value") && notFinite())
+        if (child->hasAttribute ("value") && (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max()))
             child->removeAttribute ("value");
     }
 }

@@ -30,7 +30,8 @@ public:
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
     // A parameter value that is not a finite float would reach the engine as NaN or infinity:
-    // such values are removed, so the parameter takes its default as if it had none.
+    // such values are removed from a document read() returned, so the parameter takes its default
+    // as if it had none.
     static void removeNonFiniteParameterValues (juce::XmlElement& document);
 
     // Removes the curve element from the document and returns it with its saved index, if any.
