@@ -592,14 +592,8 @@ void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool det
         detectorHold = 0;
     }
 
-    // A non-finite parameter value would do the same to the gain follower and the clocks; they
-    // start again from their prepared values.
-    if (! (std::isfinite (gainLeft) && std::isfinite (gainRight)))
-        gainLeft = gainRight = 1.0f;
-
-    if (! std::isfinite (oneShotPhase))
-        oneShotPhase = 1.0;
-
+    // Parameters read as their defaults when not finite, but a host may report an absurd, finite
+    // tempo: block after block it runs the free-running clock to infinity, so it starts again.
     if (! std::isfinite (freeRunBeats))
         freeRunBeats = 0.0;
 }
