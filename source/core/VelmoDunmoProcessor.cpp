@@ -683,9 +683,14 @@ void VelmoDunmoProcessor::setCurve (const DunmoCurve& newCurve, int newPresetInd
         curve = std::move (sanitised);
         curve.fillTable (curveTable.data());
         ++curveVersion;
+        presetIndex.store (newPresetIndex);
     }
+}
 
-    presetIndex.exchange (newPresetIndex);
+VelmoDunmoProcessor::CurveSnapshot VelmoDunmoProcessor::getCurveSnapshot() const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return { curve, curveVersion, presetIndex.load() };
 }
 
 int VelmoDunmoProcessor::getCurveVersion() const

@@ -49,6 +49,16 @@ public:
     void setCurve (const DunmoCurve& newCurve, int newPresetIndex);
     int getCurveVersion() const;
 
+    // The curve with the version and preset index it was stored with, read together: a restore
+    // landing between separate reads would pair a newer version with an older curve.
+    struct CurveSnapshot
+    {
+        DunmoCurve curve;
+        int version = 0;
+        int presetIndex = -1;
+    };
+    CurveSnapshot getCurveSnapshot() const;
+
     // The driving signal's level by phase, published by the audio thread for the editor.
     const DunmoPhaseLevels& getPhaseLevels() const noexcept
     {
