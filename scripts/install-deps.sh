@@ -35,7 +35,13 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+# On a fresh machine another apt process (an automatic update) often holds apt's lock for a few
+# minutes: apt waits for it rather than failing at once.
+lock_wait=(-o DPkg::Lock::Timeout="${DUNMO_APT_LOCK_TIMEOUT:-900}")
+
 if [ "${#missing[@]}" -gt 0 ]; then
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+    echo "Installing ${#missing[@]} packages: ${missing[*]}"
+    echo "(if another apt or dpkg process is running, this waits for it to finish)"
+    "${sudo_cmd[@]}" apt-get "${lock_wait[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${lock_wait[@]}" install -y -qq "${missing[@]}"
 fi

@@ -12,6 +12,7 @@ asan_dir="${DUNMO_ASAN_BUILD_DIR:-$root/build-asan}"
 tsan_dir="${DUNMO_TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${DUNMO_JOBS:-$(nproc)}"
 fuzz_runs="${DUNMO_FUZZ_RUNS:-30000}"
+fuzz_timeout="${DUNMO_FUZZ_TIMEOUT:-10}"
 suppressions="$root/tests/sanitizers"
 
 configure() {
@@ -37,7 +38,7 @@ cmake --build "$asan_dir" --parallel "$jobs" --target DunmoCoreTests DunmoHandov
 "$asan_dir/tests/DunmoCoreTests" --gtest_brief=1
 "$asan_dir/tests/DunmoHandoverTests" --gtest_brief=1
 
-echo "== State fuzzer: $fuzz_runs inputs from seed 1"
+echo "== State fuzzer: $fuzz_runs inputs from seed 1, up to 1 MiB, $fuzz_timeout s each at most"
 # New inputs the fuzzer finds go to a scratch folder, the committed seeds stay as they are; an
 # input that fails is kept in fuzz-artifacts. The log is long: only its end is shown, or more on
 # a failure.
@@ -45,7 +46,9 @@ fuzz_work="$asan_dir/fuzz-corpus"
 fuzz_artifacts="$asan_dir/fuzz-artifacts/"
 rm -rf "$fuzz_work" "$fuzz_artifacts"
 mkdir -p "$fuzz_work" "$fuzz_artifacts"
-if ! "$asan_dir/tests/fuzz/DunmoStateFuzzer" -runs="$fuzz_runs" -seed=1 -max_len=4096 -timeout=30 \
+# Inputs up to 1 MiB, the size of hostile states the loader must survive quickly; an input that
+# takes longer than the timeout (a loader whose work grows faster than the state) is a finding.
+if ! "$asan_dir/tests/fuzz/DunmoStateFuzzer" -runs="$fuzz_runs" -seed=1 -max_len=1048576 -timeout="$fuzz_timeout" \
     -artifact_prefix="$fuzz_artifacts" -print_final_stats=1 "$fuzz_work" "$root/tests/fuzz/corpus" \
     > "$asan_dir/fuzz.log" 2>&1; then
     tail -n 150 "$asan_dir/fuzz.log"

@@ -1,4 +1,5 @@
 #include "CurveTestSupport.h"
+#include "HostileStates.h"
 #include "EngineFixture.h"
 #include "core/ParamIDs.h"
 #include "curve/DunmoState.h"
@@ -388,4 +389,144 @@ TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
     // Applying the factory curve again restores its points exactly.
     original.setCurve (DunmoCurve::fromFactory (7), 7);
     expectSameCurve (original.getCurve(), DunmoCurve::fromFactory (7));
+}
+
+// The parser and the value tree recurse once per level and walk attribute lists: text beyond the
+// levels and attributes the plug-in could ever write, or with markup it never writes, is refused
+// before it is parsed, however the markup is disguised.
+TEST (State, ShapeLimits)
+{
+    auto nested = [] (int levels, const std::string& inner = {})
+    {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<a>";
+        text += inner;
+        for (int i = 0; i < levels; ++i)
+            text += "</a>";
+        return text;
+    };
+    auto siblings = [] (int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "<b x=\"1\"/>";
+        return text;
+    };
+    auto withAttributes = [] (int count)
+    {
+        std::string text = "<PARAM";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"1\"";
+        return text + "/>";
+    };
+
+    VelmoDunmoProcessor fresh;
+    const auto saved = saveState (fresh);
+    const std::string own (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+
+    const std::pair<std::string, bool> cases[] = {
+        { own, true },
+        { nested (DunmoState::maxElementDepth), true },
+        { nested (DunmoState::maxElementDepth + 1), false },
+        { nested (3, std::string (400, 'x')) + nested (3, std::string (80, 'y')), true },
+        { nested (DunmoState::maxElementDepth - 1, siblings (50)), true }, // siblings do not nest
+        { nested (1, siblings (DunmoState::maxElements - 1)), true },
+        { nested (1, siblings (DunmoState::maxElements)), false },
+        { withAttributes (DunmoState::maxAttributesPerElement), true },
+        { withAttributes (DunmoState::maxAttributesPerElement + 1), false },
+        { "<a x=\"=\" y='=='/>", true },                                  // '=' inside values is not an attribute
+        { "<?xml version=\"1.0\"?><a v=\"1/\" w='\"'/>", true },    // "/" and the other quote inside values
+        { "<a x=\"/>\">" + nested (DunmoState::maxElementDepth), false },  // a '>' in a value would hide a level
+        { "<a \">" + nested (DunmoState::maxElementDepth), false },        // a stray quote would hide what follows
+        { "<a x='<b>'/>", false },
+        { "<a <b>", false },
+        { "<a>&lt;</a>", false },                                         // entities
+        { "<a><!-- x --></a>", false },                                   // comments
+        { "<a><![CDATA[x]]></a>", false },
+        { "<a/ >" + nested (DunmoState::maxElementDepth - 1), true },       // counted as a level: never fewer than the parser's
+    };
+
+    for (const auto& [text, plain] : cases)
+        EXPECT_EQ (DunmoState::hasPlainShape (text.data(), text.size()), plain) << text;
+}
+
+// A 1 MiB state in each shape that costs the loader most is refused, or loads and then saves a
+// state that loads back to the same bytes. The deep one used to exhaust the stack. (How long they
+// take is measured by DunmoStateBenchmarks.)
+TEST_F (StateTest, HostileShapesAreRefusedOrLoad)
+{
+    for (const auto& shape : HostileStates::shapes (1 << 20))
+    {
+        SCOPED_TRACE (shape.name);
+        const auto block = HostileStates::envelope (shape.text);
+        VelmoDunmoProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto saved = saveState (p);
+        VelmoDunmoProcessor reloaded;
+        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (saveState (reloaded), saved);
+    }
+
+    for (const auto* name : { "ManyAttributes", "ManyRootAttributes", "ManyChildrenThenCurves", "DeepNesting" })
+    {
+        for (const auto& shape : HostileStates::shapes (1 << 20))
+            if (juce::String (shape.name) == name)
+                expectUnchangedBy (HostileStates::envelope (shape.text));
+    }
+}
+
+// A restore from a document without some parameters, or with values that are not finite, plays
+// their defaults, and a host can set NaN: the next save records every value that plays, so a
+// later default cannot change the session.
+TEST_F (StateTest, EverySavedParameterCarriesTheValueItPlays)
+{
+    const auto block = envelope ("<PARAMETERS><PARAM id=\"depth\" value=\"40\"/><PARAM id=\"mix\" value=\"nan\"/>"
+                                 "<X id=\"nudge\" value=\"inf\"/></PARAMETERS>");
+    VelmoDunmoProcessor loaded;
+    loaded.setStateInformation (block.getData(), (int) block.getSize());
+    loaded.parameters.getParameter (ParamIDs::smooth)->setValue (std::numeric_limits<float>::quiet_NaN());
+
+    const auto saved = saveState (loaded);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    VelmoDunmoProcessor fresh;
+    for (auto* parameter : fresh.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        const auto* child = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (child, nullptr) << id;
+        ASSERT_TRUE (child->hasAttribute ("value")) << id;
+        const auto expected = id == ParamIDs::depth ? 40.0f : raw (fresh, id);
+        EXPECT_EQ ((float) child->getDoubleAttribute ("value"), expected) << id;
+    }
+
+    VelmoDunmoProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (saveState (reloaded), saved);
+}
+
+// The value tree reads "base64:value" as binary data named "value": kept beside a plain "value",
+// one would play and both would be saved. Such attributes are dropped, so what plays is what is
+// saved.
+TEST_F (StateTest, BinaryAttributesNeverPlayOneValueAndSaveAnother)
+{
+    const auto block = envelope ("<PARAMETERS base64:presetIndex=\"MC4=\"><PARAM id=\"depth\" base64:value=\"MC4=\" value=\"10\"/>"
+                                 "<PARAM id=\"mix\" base64:value=\"MC4=\"/></PARAMETERS>");
+    EngineFixture f;
+    f.processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (raw (f.processor, ParamIDs::depth), 10.0f);
+    EXPECT_FLOAT_EQ (raw (f.processor, ParamIDs::mix), 100.0f);
+
+    const auto saved = saveState (f.processor);
+    const std::string text (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    EXPECT_EQ (text.find ("base64:"), std::string::npos) << text;
+
+    VelmoDunmoProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (raw (reloaded, ParamIDs::depth), 10.0f);
+    EXPECT_EQ (saveState (reloaded), saved);
 }

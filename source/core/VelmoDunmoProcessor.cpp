@@ -629,8 +629,22 @@ void VelmoDunmoProcessor::getStateInformation (juce::MemoryBlock& destination)
     if (! tree.isValid())
         return;
 
-    if (auto xml = tree.createXml())
-        DunmoState::write (*xml, getCurve(), presetIndex.load(), destination);
+    auto xml = tree.createXml();
+
+    if (xml == nullptr)
+        return;
+
+    std::vector<DunmoState::PlayedValue> played;
+    for (auto* parameter : getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        played.push_back ({ id, RawValue (parameters, id).load() });
+    }
+
+    DunmoState::recordPlayedValues (*xml, played);
+
+    const auto snapshot = getCurveSnapshot();
+    DunmoState::write (*xml, snapshot.curve, snapshot.presetIndex, destination);
 }
 
 void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes)

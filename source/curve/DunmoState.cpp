@@ -1,20 +1,14 @@
 #include "DunmoState.h"
 
+#include <cstring>
+#include <map>
 #include <utility>
+#include <vector>
 
 namespace
 {
 constexpr juce::uint32 envelopeMagic = 0x21324356;
 constexpr int envelopeHeaderSize = 8;
-
-juce::XmlElement* findCurveElement (juce::XmlElement& document)
-{
-    for (auto* child : document.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("CURVE"))
-            return child;
-
-    return nullptr;
-}
 
 bool containsIgnoringCase (const char* text, size_t length, const char* pattern)
 {
@@ -35,27 +29,46 @@ bool containsIgnoringCase (const char* text, size_t length, const char* pattern)
     return false;
 }
 
+bool isBinaryAttributeName (const juce::String& name)
+{
+    return name.startsWith ("base64:");
+}
+
 // The parser keeps an attribute written twice in one element; readers take the first, but the
-// value tree would write the last back. Only the first of each name is kept.
+// value tree would write the last back. Only the first of each name is kept, and binary ones are
+// dropped. The shape check bounds the attributes of an element, so the quadratic walks here stay
+// small.
 void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
 {
+    const auto count = element.getNumAttributes();
+
+    if (count == 0)
+        return;
+
     juce::StringArray names, values;
 
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    for (int i = 0; i < count; ++i)
     {
-        if (! names.contains (element.getAttributeName (i)))
+        const auto& name = element.getAttributeName (i);
+
+        if (! isBinaryAttributeName (name) && ! names.contains (name))
         {
-            names.add (element.getAttributeName (i));
+            names.add (name);
             values.add (element.getAttributeValue (i));
         }
     }
 
-    if (names.size() == element.getNumAttributes())
+    if (names.size() == count)
         return;
 
     element.removeAllAttributes();
     for (int i = 0; i < names.size(); ++i)
         element.setAttribute (names[i], values[i]);
+}
+
+bool isCurveElement (const juce::XmlElement& element)
+{
+    return element.getTagName().equalsIgnoreCase ("CURVE");
 }
 
 // The text the framework's reader takes from an envelope, or an empty range.
@@ -146,12 +159,108 @@ bool DunmoState::isWellFormedText (const char* text, size_t length)
     return true;
 }
 
+bool DunmoState::hasPlainShape (const char* text, size_t length)
+{
+    // A start tag runs from its '<' to the first '>' outside quotes. The parser ends a tag no later
+    // than that and takes quotes only where this does too, so its nesting never exceeds the depth
+    // counted here and its attributes never exceed the '=' counted outside quotes. '<' and '>'
+    // inside a tag's values, which the framework always escapes, could hide markup from one of
+    // the two readings and are refused, as are entities, comments and character data.
+    int depth = 0, elements = 0;
+    size_t i = 0;
+
+    auto at = [&] (size_t k) { return k < length ? text[k] : '\0'; };
+    auto skipPast = [&] (const char* terminator)
+    {
+        const auto n = std::strlen (terminator);
+        while (i < length && text[i] != 0 && ! (length - i >= n && std::memcmp (text + i, terminator, n) == 0))
+            ++i;
+        i = juce::jmin (length, i + n);
+    };
+
+    while (i < length && text[i] != 0)
+    {
+        const auto c = text[i];
+
+        if (c == '&')
+            return false;
+
+        if (c != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        const auto next = at (i + 1);
+
+        if (next == '!')
+            return false;
+
+        if (next == '?')
+        {
+            i += 2;
+            skipPast ("?>");
+            continue;
+        }
+
+        if (next == '/')
+        {
+            i += 2;
+            skipPast (">");
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+
+        if (++elements > maxElements)
+            return false;
+
+        int attributes = 0;
+        char quote = 0, previous = 0;
+
+        for (++i; i < length && text[i] != 0; ++i)
+        {
+            const auto t = text[i];
+
+            if (t == '&')
+                return false;
+
+            if (quote != 0)
+            {
+                if (t == '<' || t == '>')
+                    return false;
+                if (t == quote)
+                    quote = 0;
+            }
+            else if (t == '"' || t == '\'')
+                quote = t;
+            else if (t == '<')
+                return false;
+            else if (t == '=' && ++attributes > maxAttributesPerElement)
+                return false;
+            else if (t == '>')
+            {
+                if (previous != '/' && ++depth > maxElementDepth)
+                    return false;
+                ++i;
+                break;
+            }
+
+            previous = t;
+        }
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= envelopeHeaderSize || juce::ByteOrder::littleEndianInt (data) != envelopeMagic)
         return {};
 
     if (declaresDocumentType (data, sizeInBytes) || ! holdsWellFormedText (data, sizeInBytes))
+        return {};
+
+    if (const auto [text, length] = envelopeText (data, sizeInBytes); ! hasPlainShape (text, length))
         return {};
 
     auto document = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
@@ -170,6 +279,37 @@ std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeIn
     return document;
 }
 
+void DunmoState::recordPlayedValues (juce::XmlElement& parameterXml, const std::vector<PlayedValue>& played)
+{
+    // The parameter state reads a parameter from the first child that carries its id, whatever
+    // the child's type, so that is the one that must hold the value.
+    std::map<juce::String, juce::XmlElement*> firstWithId;
+
+    for (const auto& p : played)
+        firstWithId.emplace (p.id, nullptr);
+
+    for (auto* child : parameterXml.getChildIterator())
+        if (const auto found = firstWithId.find (child->getStringAttribute ("id")); found != firstWithId.end() && found->second == nullptr)
+            found->second = child;
+
+    for (const auto& p : played)
+    {
+        auto* child = firstWithId[p.id];
+
+        if (child == nullptr)
+        {
+            child = new juce::XmlElement ("PARAM");
+            child->setAttribute ("id", p.id);
+            parameterXml.prependChildElement (child);
+        }
+
+        const auto value = child->getDoubleAttribute ("value");
+
+        if (! child->hasAttribute ("value") || ! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+            child->setAttribute ("value", (double) p.value);
+    }
+}
+
 void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
 {
     for (auto* child : document.getChildIterator())
@@ -186,17 +326,38 @@ void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
 
 std::optional<DunmoState::CurveAndPreset> DunmoState::takeCurve (juce::XmlElement& document)
 {
-    auto* curveElement = findCurveElement (document);
+    std::optional<CurveAndPreset> result;
+    auto* firstChild = document.getFirstChildElement();
 
-    if (curveElement == nullptr)
-        return std::nullopt;
+    for (auto* child = firstChild; child != nullptr; child = child->getNextElement())
+    {
+        if (isCurveElement (*child))
+        {
+            result = CurveAndPreset { DunmoCurve::fromXml (*child), document.getIntAttribute ("presetIndex", -1) };
+            break;
+        }
+    }
 
-    CurveAndPreset result { DunmoCurve::fromXml (*curveElement), document.getIntAttribute ("presetIndex", -1) };
+    if (! result.has_value())
+        return result;
 
-    // Only the first curve counts. Another one left in the parameter tree would be saved again
-    // ahead of ours and be the one the next load plays.
-    for (; curveElement != nullptr; curveElement = findCurveElement (document))
-        document.removeChildElement (curveElement, true);
+    // Only the first curve counts: another one left in the parameter tree would be saved again
+    // ahead of ours and be the one the next load plays. Removing children one by one walks the
+    // list from its start each time, so the others are taken off the front and put back in order.
+    std::vector<juce::XmlElement*> kept;
+
+    while (auto* child = document.getFirstChildElement())
+    {
+        document.removeChildElement (child, false);
+
+        if (isCurveElement (*child))
+            delete child;
+        else
+            kept.push_back (child);
+    }
+
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        document.prependChildElement (*it);
 
     return result;
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
+#include <vector>
 
 // The saved state: the parameter tree as XML with the curve appended as its last child and the
 // preset index as a root attribute, inside the framework's binary envelope.
@@ -24,17 +25,32 @@ public:
     static void write (juce::XmlElement& parameterXml, const DunmoCurve& curve, int presetIndex,
                        juce::MemoryBlock& destination);
 
-    // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data, nor for a document of
-    // another root (another plug-in's state in the same envelope) An attribute repeated in the
-    // root or one of its children keeps only its first value, the one every reader takes.
+    // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data, for text beyond the
+    // shape limits below, nor for a document of another root (another plug-in's state in the same
+    // envelope). An attribute repeated in the root or one of its children keeps only its first
+    // value, the one every reader takes; a "base64:" attribute, which the value tree would read
+    // as binary data under the name that follows the prefix, is dropped: the plug-in never writes
+    // one, and kept it would play one value and save another.
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
+
+    // The parameter state leaves out the value of a parameter that a restore set to its default
+    // without a value of its own (missing, or dropped as not finite), and writes a host's NaN as
+    // it is. A later version whose default differs would then play such a session differently:
+    // every parameter's saved value is made the one that plays.
+    struct PlayedValue
+    {
+        juce::String id;
+        float value;
+    };
+    static void recordPlayedValues (juce::XmlElement& parameterXml, const std::vector<PlayedValue>& played);
 
     // A parameter value that is not a finite float would reach the engine as NaN or infinity:
     // such values are removed from a document read() returned, so the parameter takes its default
     // as if it had none.
     static void removeNonFiniteParameterValues (juce::XmlElement& document);
 
-    // Removes the curve element from the document and returns it with its saved index, if any.
+    // Removes every curve element from the document and returns the first with its saved index, if
+    // any.
     static std::optional<CurveAndPreset> takeCurve (juce::XmlElement& document);
 
     // A document type declaration lets the XML parser expand nested entities without bound, and
@@ -49,4 +65,16 @@ public:
     static bool holdsWellFormedText (const void* data, int sizeInBytes);
     // The same test on plain text, up to its first zero byte.
     static bool isWellFormedText (const char* text, size_t length);
+
+    // The parser and the value tree recurse once per level of nesting, and the framework finds an
+    // element's attributes by walking a list, so a hostile document of a few hundred kilobytes can
+    // exhaust the stack or take minutes; a host waits for every element the loader builds. The
+    // plug-in writes three levels, at most three attributes to an element, fewer than 300
+    // elements (a curve keeps at most about 250 points), no entities, comments or character data:
+    // text beyond these limits, or with such markup, was never written by it and is refused before
+    // it is parsed. The counts are taken so that they never fall below what the parser would build.
+    static constexpr int maxElementDepth = 16;
+    static constexpr int maxAttributesPerElement = 16;
+    static constexpr int maxElements = 4096;
+    static bool hasPlainShape (const char* text, size_t length);
 };
