@@ -1,5 +1,7 @@
 #include "core/ParamIDs.h"
 #include "core/VelmoDunmoProcessor.h"
+#include "curve/DunmoCurveFile.h"
+#include "curve/DunmoCurveMessages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -7,6 +9,13 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -362,7 +371,7 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
         { "option without value", { "@/in.wav", "--mix" }, "--mix needs a value" },
         { "text as MIDI", { "@/in.wav", "--midi", "@/text.wav" }, "not a standard MIDI file" },
         { "text as state", { "@/in.wav", "--state", "@/text.wav" }, "not a saved Korrand Dunmo state" },
-        { "text as curve", { "@/in.wav", "--curve", "@/text.wav" }, "not an XML file" },
+        { "text as curve", { "@/in.wav", "--curve", "@/text.wav" }, "cannot read curve " },
         { "no input", { "--depth", "50" }, "no input file" },
     };
 
@@ -658,26 +667,225 @@ TEST_F (RenderTest, TruncatedInputIsAnErrorNamingTheMissingLength)
     }
 }
 
-// Ctrl-C halfway: the render stops between two blocks and its temporary files go with it.
+// Every file under `folder`, hidden ones too (temporary files are), with its bytes.
+std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> contents;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        if (! file.isDirectory() || file.isSymbolicLink())
+            file.loadFileAsData (contents[file.getRelativePathFrom (folder)]);
+        else
+            contents[file.getRelativePathFrom (folder) + "/"];
+    return contents;
+}
+
+struct Clash
+{
+    const char* name;
+    juce::StringArray arguments; // "@" stands for the test's folder; in/ holds the inputs, link/ leads to in/
+    const char* output;          // the path refused, under "@"
+    const char* other;           // the file it would have replaced, under "@"
+};
+
+// An output must never replace a file the run reads (or another output) under another path: a
+// folder linked to the input's, a hard link. The run is refused before anything is written.
+TEST_F (RenderTest, OutputThatIsAnotherPathToAFileTheRunUsesIsRefused)
+{
+    const auto in = dir.getChildFile ("in");
+    ASSERT_TRUE (in.createDirectory());
+    writeAudio (in.getChildFile ("a.wav"), constant (2, 0.2, 0.5f), sampleRate, 16);
+    writeAudio (in.getChildFile ("b.wav"), constant (2, 0.2, 0.25f), sampleRate, 16);
+    in.getChildFile ("curve.xml").replaceWithText (R"(<CURVE><P x="0" y="0.2" b="0"/><P x="1" y="1" b="0"/></CURVE>)");
+    ASSERT_EQ (::link (in.getChildFile ("a.wav").getFullPathName().toRawUTF8(), in.getChildFile ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (in.createSymbolicLink (dir.getChildFile ("link"), true));
+    ASSERT_TRUE (dir.createSymbolicLink (dir.getChildFile ("here"), true));
+    const auto before = contentsOf (dir);
+
+    const std::vector<Clash> cases {
+        { "output into a linked folder", { "@/in/a.wav", "-o", "@/link/a.wav" }, "link/a.wav", "in/a.wav" },
+        { "output on a hard link", { "@/in/a.wav", "-o", "@/in/hard.wav" }, "in/hard.wav", "in/a.wav" },
+        { "batch into a linked folder", { "@/in/a.wav", "@/in/b.wav", "-o", "@/link/" }, "link/a.wav", "in/a.wav" },
+        { "sidechain", { "@/in/a.wav", "-o", "@/link/b.wav", "--sidechain", "@/in/b.wav" }, "link/b.wav", "in/b.wav" },
+        { "gain plot over the input", { "@/in/a.wav", "-o", "@/out.wav", "--png", "@/in/hard.wav" }, "in/hard.wav", "in/a.wav" },
+        { "gain plot over the curve", { "@/in/a.wav", "-o", "@/out.wav", "--curve", "@/in/curve.xml", "--png", "@/link/curve.xml" }, "link/curve.xml", "in/curve.xml" },
+        { "saved state over the input", { "@/in/a.wav", "-o", "@/out.wav", "--save-state", "@/link/a.wav" }, "link/a.wav", "in/a.wav" },
+        { "saved state alone over a batch input", { "@/in/a.wav", "@/in/b.wav", "-o", "@/out/", "--save-state", "@/link/b.wav" }, "link/b.wav", "in/b.wav" },
+        { "gain plot over the output", { "@/in/a.wav", "-o", "@/out.wav", "--png", "@/here/out.wav" }, "here/out.wav", "out.wav" },
+    };
+
+    for (const auto& clash : cases)
+    {
+        juce::StringArray arguments;
+        for (const auto& a : clash.arguments)
+            arguments.add (a.replace ("@", dir.getFullPathName()));
+
+        const auto run = runRender (arguments);
+        EXPECT_NE (run.exitCode, 0) << clash.name;
+        EXPECT_TRUE (run.output.startsWith ("dunmo-render: error: cannot write " + path (clash.output) + ": it is ")) << clash.name << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (" " + path (clash.other) + " under another path; ")) << clash.name << ": " << run.output;
+        EXPECT_EQ (run.output.trimEnd().indexOfChar ('\n'), -1) << clash.name << ": " << run.output;
+        EXPECT_TRUE (contentsOf (dir) == before) << clash.name;
+    }
+
+    // The one replacement that is meant: a state saved back over the state it was loaded from.
+    const auto saved = runRender ({ "--save-state", path ("state.bin") });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    const auto updated = runRender ({ "--state", path ("state.bin"), "--depth", "40", "--save-state", path ("here/state.bin") });
+    EXPECT_EQ (updated.exitCode, 0) << updated.output;
+    juce::MemoryBlock state;
+    ASSERT_TRUE (dir.getChildFile ("state.bin").loadFileAsData (state));
+    VelmoDunmoProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (processor.parameters.getRawParameterValue (ParamIDs::depth)->load(), 40.0f, 1.0e-3f);
+}
+
+struct CurveCase
+{
+    const char* name;
+    std::string text;
+    const char* reason; // part of the editor's message
+};
+
+std::string points (int count)
+{
+    std::string text = "<CURVE>";
+    for (int i = 0; i < count; ++i)
+        text += "<P x=\"" + std::to_string ((double) i / (count - 1)) + "\" y=\"0.5\" b=\"0\"/>";
+    return text + "</CURVE>";
+}
+
+// --curve refuses what the editor's "Load curve..." refuses, with its message, and renders nothing.
+TEST_F (RenderTest, CurveFileIsReadAsTheEditorReadsIt)
+{
+    writeAudio (dir.getChildFile ("in.wav"), constant (2, 0.2, 0.5f));
+
+    const std::vector<CurveCase> cases {
+        { "a number with a suffix", R"(<CURVE><P x="0" y="0.5x" b="0"/><P x="1" y="1" b="0"/></CURVE>)", "point 1: \"0.5x\" is not a number" },
+        { "not a number", R"(<CURVE><P x="0" y="0" b="0"/><P x="abc" y="1" b="0"/></CURVE>)", "point 2: \"abc\" is not a number" },
+        { "too many points", points (25), "25 points, at most 24" },
+        { "over 64 KB", points (3) + std::string (64 * 1024, ' '), "the file is too large for a curve" },
+        { "a DOCTYPE", R"(<!DOCTYPE CURVE [<!ENTITY y "0.5">]><CURVE><P x="0" y="&y;" b="0"/><P x="1" y="1" b="0"/></CURVE>)", "declares a DOCTYPE or an ENTITY" },
+        { "not UTF-8", "<CURVE><P x=\"0\" y=\"0\" b=\"0\"/><P x=\"1\" y=\"1\" b=\"0\" n=\"\xc3\"/></CURVE>", "not valid XML" },
+        { "no curve", "<STATE/>", "there is no CURVE element" },
+    };
+
+    for (const auto& curve : cases)
+    {
+        dir.getChildFile ("out.wav").deleteFile();
+        const auto file = dir.getChildFile ("curve.xml");
+        ASSERT_TRUE (file.replaceWithData (curve.text.data(), curve.text.size()));
+        const auto editorSays = DunmoCurveMessages::describe (DunmoCurveFile::load (file));
+        EXPECT_TRUE (editorSays.contains (curve.reason)) << curve.name << ": " << editorSays;
+
+        const auto run = runRender ({ path ("in.wav"), "-o", path ("out.wav"), "--curve", file.getFullPathName() });
+        EXPECT_NE (run.exitCode, 0) << curve.name;
+        EXPECT_EQ (run.output.trimEnd(), "dunmo-render: error: cannot read curve " + file.getFullPathName() + ": " + editorSays) << curve.name;
+        EXPECT_FALSE (dir.getChildFile ("out.wav").exists()) << curve.name;
+    }
+}
+
+struct FailedWrite
+{
+    const char* name;
+    juce::StringArray arguments; // "@" stands for the test's folder
+    int fileSizeLimit;           // bytes, for every file the tool writes
+    const char* target;          // the file whose write fails
+};
+
+// A write that fails (here at a file-size limit, as on a full disk) is an error, and neither the
+// partial file nor its temporary stays: what was at the target before is still there.
+TEST_F (RenderTest, FailedWriteOfAnyOutputLeavesNothingBehind)
+{
+    writeAudio (dir.getChildFile ("long.wav"), constant (2, 1.0, 0.5f), sampleRate, 16);   // 192 KB out
+    writeAudio (dir.getChildFile ("short.wav"), constant (2, 0.05, 0.5f), sampleRate, 16); // 9.6 KB out
+    for (const auto& name : { "out.wav", "out.png", "state.bin" })
+        dir.getChildFile (name).replaceWithText ("an earlier result");
+    const auto before = contentsOf (dir);
+
+    // The plot is drawn over a fixed width whatever the length: some tens of KB.
+    const std::vector<FailedWrite> cases {
+        { "audio", { "@/long.wav", "-o", "@/out.wav" }, 64 * 1024, "out.wav" },
+        { "gain plot", { "@/short.wav", "-o", "@/out.wav", "--png", "@/out.png" }, 12 * 1024, "out.png" },
+        { "saved state", { "--depth", "40", "--save-state", "@/state.bin" }, 100, "state.bin" },
+    };
+
+    for (const auto& failure : cases)
+    {
+        juce::StringArray arguments { "prlimit", "--fsize=" + juce::String (failure.fileSizeLimit), DUNMO_RENDER_BINARY };
+        for (const auto& a : failure.arguments)
+            arguments.add (a.replace ("@", dir.getFullPathName()));
+
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (arguments));
+        const auto output = process.readAllProcessOutput();
+        ASSERT_TRUE (process.waitForProcessToFinish (120000));
+        EXPECT_EQ (process.getExitCode(), 1u) << failure.name << ": " << output;
+        EXPECT_TRUE (output.startsWith ("dunmo-render: error: cannot write " + path (failure.target) + ": ")) << failure.name << ": " << output;
+        EXPECT_TRUE (contentsOf (dir) == before) << failure.name << ": " << output;
+    }
+}
+
+struct Interruption
+{
+    int signal;
+    const char* name;
+};
+
+// A signal halfway: the render stops between two blocks and every file it was writing goes with
+// it. The signal is sent once the render is writing its output, and the input is long enough that
+// it cannot be done by then; a render that finished anyway fails the test.
 TEST_F (RenderTest, InterruptedRenderLeavesNoFileBehind)
 {
     writeAudio (dir.getChildFile ("in.wav"), tones (60.0, 0.5f), sampleRate, 24);
-    const auto before = filesInDir();
+    const auto log = dir.getSiblingFile (dir.getFileName() + ".log");
+    const auto before = contentsOf (dir);
 
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { "timeout", "--preserve-status", "-s", "INT", "0.3", DUNMO_RENDER_BINARY, path ("in.wav"),
-                                                    "-o", path ("out.flac"), "--png", path ("out.png"), "--block", "16" }));
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-
-    // A machine fast enough to finish first must have written both files whole.
-    if (process.getExitCode() == 0)
+    for (const auto& interruption : { Interruption { SIGINT, "SIGINT" }, Interruption { SIGTERM, "SIGTERM" }, Interruption { SIGHUP, "SIGHUP" } })
     {
-        EXPECT_EQ (readAudio (dir.getChildFile ("out.flac")).buffer.getNumSamples(), (int) (60.0 * sampleRate));
-        return;
+        SCOPED_TRACE (interruption.name);
+        std::vector<std::string> arguments { DUNMO_RENDER_BINARY, path ("in.wav").toStdString(), "-o", path ("out.flac").toStdString(),
+                                             "--png", path ("out.png").toStdString(), "--save-state", path ("state.bin").toStdString(),
+                                             "--block", "16" };
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        pid_t pid = 0;
+        const auto spawned = posix_spawn (&pid, DUNMO_RENDER_BINARY, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        ASSERT_EQ (spawned, 0);
+
+        // The output's temporary file appears once every check has passed and rendering starts.
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+        auto rendering = false;
+        const auto running = [pid]
+        {
+            siginfo_t info {};
+            return ::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        };
+        while (! rendering && juce::Time::getMillisecondCounter() < deadline && running())
+        {
+            rendering = dir.findChildFiles (juce::File::findFiles, false, ".out.flac.part-*").size() > 0;
+            if (! rendering)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        ::kill (pid, interruption.signal);
+        auto status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+
+        const auto output = log.loadFileAsString();
+        ASSERT_TRUE (rendering) << output;
+        ASSERT_TRUE (WIFEXITED (status)) << output;
+        ASSERT_NE (WEXITSTATUS (status), 0) << "the render finished before the signal: " << output;
+        EXPECT_EQ (WEXITSTATUS (status), 130) << output;
+        EXPECT_TRUE (output.contains ("interrupted; nothing was written")) << output;
+        EXPECT_TRUE (contentsOf (dir) == before);
     }
-    EXPECT_EQ (process.getExitCode(), 130u) << output;
-    EXPECT_TRUE (output.contains ("interrupted; nothing was written")) << output;
-    EXPECT_EQ (filesInDir(), before);
+    log.deleteFile();
 }
 } // namespace

@@ -78,9 +78,6 @@ std::vector<Batch::Item> Batch::plan (const RenderSettings& settings)
             throw RenderError (("both " + inputOfOutput[key].getFullPathName() + " and " + input.getFullPathName() + " would be written to " + key + "; rename one or choose another --format")
                                    .toStdString(),
                                RenderError::usage);
-        if (output == input || inputs.contains (output))
-            throw RenderError (("writing " + key + " would replace an input; choose another output folder or --format").toStdString(),
-                               RenderError::usage);
 
         inputOfOutput[key] = input;
         items.push_back ({ input, output });

@@ -21,7 +21,8 @@ public:
     };
 
     // The files to render (folders give their audio files) and where each goes. Throws a usage
-    // RenderError when two inputs would write the same file or an output would replace an input.
+    // RenderError when two inputs would write the same file; whether an output would replace a
+    // file the run reads is for the caller, which knows them all.
     static std::vector<Item> plan (const RenderSettings& settings);
 
     // Renders every item, one per worker at a time, each worker with its own processor. A failed

@@ -29,11 +29,6 @@ juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
     return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %";
 }
 
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    return a == b || (a.exists() && b.exists() && a.getLinkedTarget() == b.getLinkedTarget());
-}
-
 void copyFrom (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& stereo, juce::int64 start)
 {
     stereo.clear();
@@ -101,9 +96,6 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
     }
     else
     {
-        if (sameFile (input, output))
-            throw RenderError (("cannot write " + output.getFullPathName() + ": it is the input; choose another output").toStdString());
-
         reader = std::make_unique<SoundFileReader> (input, "input");
         job.sampleRate = reader->getSampleRate();
         job.length = reader->getLength();
@@ -128,6 +120,15 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
     if (! outputFormat.isLossy() && (depth.bits != inputDepth.bits || depth.isFloat != inputDepth.isFloat) && inputDepth.bits != 0)
         console.note (output.getFileName() + ": " + outputFormat.displayName + " cannot hold " + FileFormats::describe (inputDepth) + " samples; writing " + FileFormats::describe (depth));
 
+    std::unique_ptr<GainPlot> plot;
+    std::unique_ptr<PendingFile> pngFile;
+    if (settings.png != juce::File())
+    {
+        plot = std::make_unique<GainPlot> (job.length, job.sampleRate, settings.tempoBpm);
+        pngFile = std::make_unique<PendingFile> (settings.png);
+        pngFile->prepare(); // a folder that cannot take it is found before the render, not after
+    }
+
     // Everything that can be refused has been checked: only now are files created, and only as
     // temporaries beside their targets.
     PendingFile pendingOutput (output);
@@ -135,9 +136,6 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
     job.output = [&writer] (const juce::AudioBuffer<float>& stereo, int numSamples)
     { writer.write (stereo, numSamples); };
 
-    std::unique_ptr<GainPlot> plot;
-    if (settings.png != juce::File())
-        plot = std::make_unique<GainPlot> (job.length, job.sampleRate, settings.tempoBpm);
     job.plot = plot.get();
     job.progress = progress;
 
@@ -146,15 +144,16 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
     writer.close();
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
 
-    std::unique_ptr<PendingFile> pngFile;
+    // Drawn in memory and written whole, so that every byte of it is known to be in the file
+    // before it is moved into place.
     if (plot != nullptr)
     {
-        pngFile = std::make_unique<PendingFile> (settings.png);
-        auto pngStream = pngFile->openStream();
         const auto name = input == juce::File() ? juce::String ("demo") : input.getFileName();
+        juce::MemoryOutputStream encoded;
         juce::PNGImageFormat png;
-        if (! png.writeImageToStream (plot->draw ("Gain applied to " + name + ": " + describeSettings (processor, settings.tempoBpm)), *pngStream))
-            throw RenderError (("cannot write " + settings.png.getFullPathName()).toStdString());
+        if (! png.writeImageToStream (plot->draw ("Gain applied to " + name + ": " + describeSettings (processor, settings.tempoBpm)), encoded))
+            throw RenderError (("cannot write " + settings.png.getFullPathName() + ": the image could not be encoded").toStdString());
+        pngFile->write (encoded.getMemoryBlock());
     }
 
     pendingOutput.commit();

@@ -4,17 +4,21 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "FileIdentity.h"
 #include "FileRenderer.h"
 #include "ParameterOptions.h"
 #include "PendingFile.h"
 #include "RenderError.h"
 #include "core/ParamIDs.h"
+#include "curve/DunmoCurveFile.h"
+#include "curve/DunmoCurveMessages.h"
 #include "curve/DunmoState.h"
 #include "curve/FactoryCurves.h"
 
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <thread>
 
 namespace
@@ -70,40 +74,77 @@ void loadPreset (VelmoDunmoProcessor& processor, const juce::String& text)
     processor.setCurve (DunmoCurve::fromFactory (index), index);
 }
 
+// The editor's "Load curve..." reader, so a file it refuses is refused here for the same reason,
+// never played as some other curve.
 void loadCurve (VelmoDunmoProcessor& processor, const juce::File& file)
 {
-    const auto fail = [&] (const juce::String& reason)
-    {
-        return RenderError (("cannot read curve " + pathOf (file) + ": " + reason).toStdString());
-    };
+    const auto result = DunmoCurveFile::load (file);
+    if (! result.curve)
+        throw RenderError (("cannot read curve " + pathOf (file) + ": " + DunmoCurveMessages::describe (result)).toStdString());
 
-    if (! file.existsAsFile())
-        throw fail ("no such file");
-
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr)
-        throw fail ("not an XML file");
-
-    const auto* element = xml->hasTagName ("CURVE") ? xml.get() : xml->getChildByName ("CURVE");
-    if (element == nullptr)
-        throw fail ("no CURVE element");
-    if (element->getNumChildElements() < 2 || element->getChildByName ("P") == nullptr)
-        throw fail ("a curve needs at least two P points");
-
-    processor.setCurve (DunmoCurve::fromXml (*element), customPresetIndex);
+    processor.setCurve (*result.curve, customPresetIndex);
 }
 
-void saveState (VelmoDunmoProcessor& processor, const juce::File& file)
+// The state as the options left it, written beside its target now and moved into place only when
+// the run has done its work: a refused or interrupted run leaves no new state behind.
+std::unique_ptr<PendingFile> writeState (VelmoDunmoProcessor& processor, const juce::File& file)
 {
-    PendingFile pending (file);
+    if (file == juce::File())
+        return {};
+
+    auto pending = std::make_unique<PendingFile> (file);
     juce::MemoryBlock data;
     processor.getStateInformation (data);
+    pending->write (data);
+    return pending;
+}
+
+struct NamedFile
+{
+    juce::File file;
+    juce::String role;
+};
+
+// Before anything is written: no output may be a file the run reads, or another output, under
+// whatever path. Paths are compared by the file they lead to, so a link to the input's folder, a
+// hard link or another spelling of the name on a case-insensitive volume is found too. Only the
+// saved state may replace the state it was loaded from: that is read before anything is written.
+void refuseClashes (const RenderSettings& settings, const juce::Array<juce::File>& inputs, const std::vector<NamedFile>& outputs)
+{
+    std::vector<NamedFile> read;
+    for (const auto& input : inputs)
+        read.push_back ({ input, "the input" });
+    for (const auto& [file, role] : { NamedFile { settings.sidechain, "the sidechain" }, NamedFile { settings.midi, "the MIDI file" },
+                                      NamedFile { settings.curve, "the curve" }, NamedFile { settings.state, "the state" } })
+        if (file != juce::File())
+            read.push_back ({ file, role });
+
+    std::map<FileIdentity, NamedFile> reads, writes;
+    for (const auto& named : read)
+        reads.emplace (FileIdentity (named.file), named);
+
+    for (const auto& output : outputs)
     {
-        auto stream = pending.openStream();
-        if (! stream->write (data.getData(), data.getSize()) || (stream->flush(), stream->getStatus().failed()))
-            throw RenderError (("cannot write " + pathOf (file)).toStdString());
+        if (output.file == juce::File())
+            continue;
+
+        const FileIdentity identity (output.file);
+        const auto replaces = [&] (const NamedFile& other)
+        {
+            const auto same = other.file == output.file ? juce::String() : " under another path";
+            return RenderError (("cannot write " + output.file.getFullPathName() + ": it is " + other.role + " " + other.file.getFullPathName() + same + "; choose another output").toStdString(),
+                                RenderError::usage);
+        };
+
+        const auto readHere = reads.find (identity);
+        if (readHere != reads.end() && ! (output.file == settings.saveState && readHere->second.file == settings.state))
+            throw replaces (readHere->second);
+
+        const auto writtenHere = writes.find (identity);
+        if (writtenHere != writes.end())
+            throw replaces (writtenHere->second);
+        writes.emplace (identity, NamedFile { output.file, "also " + output.role });
     }
-    pending.commit();
 }
 
 void configure (VelmoDunmoProcessor& processor, const RenderSettings& settings)
@@ -144,27 +185,43 @@ int renderOne (VelmoDunmoProcessor& processor, const RenderSettings& settings, C
     if (settings.output == juce::File())
         throw RenderError ("no output file: give -o OUT.wav (see --help)", RenderError::usage);
 
+    juce::Array<juce::File> inputs;
+    if (! settings.demo)
+        inputs.add (settings.inputs.getFirst());
+    refuseClashes (settings, inputs, { { settings.output, "the output" }, { settings.png, "the gain plot" }, { settings.saveState, "the saved state" } });
+
     FileRenderer renderer (settings, console);
     noteUnusedTriggers (processor, settings, console);
+    const auto state = writeState (processor, settings.saveState);
 
-    const auto input = settings.demo ? juce::File() : settings.inputs.getFirst();
     const auto progress = [&console] (double fraction)
     {
         throwIfInterrupted();
         console.progress (fraction);
     };
-    const auto outcome = renderer.render (processor, input, settings.output, progress);
+    const auto outcome = renderer.render (processor, settings.demo ? juce::File() : inputs.getFirst(), settings.output, progress);
+    if (state != nullptr)
+        state->commit();
     console.finishProgress();
     console.result (outcome.summary);
     return 0;
 }
 
-int renderBatch (const RenderSettings& settings, Console& console)
+int renderBatch (VelmoDunmoProcessor& processor, const RenderSettings& settings, Console& console)
 {
     if (settings.output == juce::File())
         throw RenderError ("no output folder: give -o FOLDER with several inputs (see --help)", RenderError::usage);
 
     const auto items = Batch::plan (settings);
+    juce::Array<juce::File> inputs;
+    std::vector<NamedFile> outputs { { settings.saveState, "the saved state" } };
+    for (const auto& item : items)
+    {
+        inputs.add (item.input);
+        outputs.push_back ({ item.output, "the output" });
+    }
+    refuseClashes (settings, inputs, outputs);
+
     FileRenderer renderer (settings, console);
 
     // Processors are made and set up here, on the main thread; the workers only render.
@@ -181,7 +238,12 @@ int renderBatch (const RenderSettings& settings, Console& console)
     if (! settings.output.isDirectory() && ! settings.output.createDirectory())
         throw RenderError (("cannot create the output folder " + settings.output.getFullPathName()).toStdString());
 
-    return Batch::run (items, processors, renderer, console, interrupted);
+    const auto state = writeState (processor, settings.saveState);
+    const auto status = Batch::run (items, processors, renderer, console, interrupted);
+    // The files that failed were reported; the state still describes the ones written.
+    if (state != nullptr && status != 130)
+        state->commit();
+    return status;
 }
 } // namespace
 
@@ -194,6 +256,10 @@ int main (int argc, char* argv[])
     std::signal (SIGTERM, onInterrupt);
     // A closed pipe on standard output must fail a write, not kill the process mid-file.
     std::signal (SIGPIPE, SIG_IGN);
+    // A closed terminal ends the render as Ctrl-C does, and a file-size limit must fail a write,
+    // not kill the process: either way the temporary files are removed.
+    std::signal (SIGHUP, onInterrupt);
+    std::signal (SIGXFSZ, SIG_IGN);
 
     try
     {
@@ -212,18 +278,18 @@ int main (int argc, char* argv[])
 
         configure (processor, settings);
 
-        if (settings.saveState != juce::File())
+        if (! settings.demo && settings.inputs.isEmpty())
         {
-            saveState (processor, settings.saveState);
-            if (! settings.demo && settings.inputs.isEmpty())
-                return 0;
+            if (settings.saveState == juce::File())
+                throw RenderError ("no input file: give IN.wav or --demo (see --help)", RenderError::usage);
+
+            refuseClashes (settings, {}, { { settings.saveState, "the saved state" } });
+            writeState (processor, settings.saveState)->commit();
+            return 0;
         }
 
-        if (! settings.demo && settings.inputs.isEmpty())
-            throw RenderError ("no input file: give IN.wav or --demo (see --help)", RenderError::usage);
-
         Console console (settings.quiet);
-        return settings.outputIsFolder ? renderBatch (settings, console) : renderOne (processor, settings, console);
+        return settings.outputIsFolder ? renderBatch (processor, settings, console) : renderOne (processor, settings, console);
     }
     catch (const RenderError& error)
     {

@@ -3,6 +3,9 @@
 #include "RenderError.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -17,35 +20,59 @@ juce::File temporaryBeside (const juce::File& target)
 } // namespace
 
 PendingFile::PendingFile (const juce::File& file)
-    : target (file)
-    , temporary (file, temporaryBeside (file))
+    : target (file),
+      temporary (file, temporaryBeside (file))
 {
+}
+
+void PendingFile::fail (const juce::String& reason) const
+{
+    throw RenderError (("cannot write " + target.getFullPathName() + ": " + reason).toStdString());
 }
 
 juce::File PendingFile::prepare() const
 {
-    const auto cannotWrite = [this] (const juce::String& reason)
-    {
-        return RenderError (("cannot write " + target.getFullPathName() + ": " + reason).toStdString());
-    };
-
     if (target.isDirectory())
-        throw cannotWrite ("it is a folder");
+        fail ("it is a folder");
     if (! target.getParentDirectory().isDirectory())
-        throw cannotWrite ("the folder " + target.getParentDirectory().getFullPathName() + " does not exist");
+        fail ("the folder " + target.getParentDirectory().getFullPathName() + " does not exist");
     if (! target.getParentDirectory().hasWriteAccess())
-        throw cannotWrite ("permission denied");
+        fail ("permission denied");
 
     return temporary.getFile();
 }
 
-std::unique_ptr<juce::FileOutputStream> PendingFile::openStream()
+void PendingFile::write (const juce::MemoryBlock& data)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (prepare());
-    if (! stream->openedOk())
-        throw RenderError (("cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage()).toStdString());
+    // Plain system calls: a stream that buffers loses the count of a short write at its last
+    // flush, and the file would be committed without its end.
+    const auto descriptor = ::open (prepare().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        fail (std::strerror (errno));
 
-    return stream;
+    const auto* bytes = static_cast<const char*> (data.getData());
+    auto left = data.getSize();
+    auto error = 0;
+    while (left > 0 && error == 0)
+    {
+        const auto written = ::write (descriptor, bytes, left);
+        if (written > 0)
+        {
+            bytes += written;
+            left -= (size_t) written;
+        }
+        else if (written == 0 || errno != EINTR)
+        {
+            error = written == 0 ? EIO : errno;
+        }
+    }
+
+    if (error == 0 && ::fsync (descriptor) != 0)
+        error = errno;
+    if (::close (descriptor) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        fail (std::strerror (error));
 }
 
 void PendingFile::commit()

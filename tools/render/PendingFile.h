@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
-
 // An output written beside its target and moved into place only when complete, so that a failed
 // run never leaves a partial or truncated file where the user expects a result.
 class PendingFile
@@ -15,9 +13,11 @@ public:
     // target's folder cannot take the file.
     juce::File prepare() const;
 
-    std::unique_ptr<juce::FileOutputStream> openStream();
+    // Writes all of `data` to the temporary file and syncs it to disk. Throws a RenderError when
+    // any of it did not reach the file (a full disk, a file-size limit, an I/O error).
+    void write (const juce::MemoryBlock& data);
 
-    // Replaces the target with the finished file; the stream must be closed by then.
+    // Replaces the target with the finished file; a writer of its own must have closed it by then.
     void commit();
 
     const juce::File& getTarget() const noexcept
@@ -26,6 +26,8 @@ public:
     }
 
 private:
+    [[noreturn]] void fail (const juce::String& reason) const;
+
     juce::File target;
     juce::TemporaryFile temporary;
 };
