@@ -52,14 +52,15 @@ ardour_lua="$(command -v ardour7-lua)"
 # and a track the script still holds then unregisters its ports from the destroyed port manager
 # (SIGSEGV, crashing thread: LuaState::~LuaState ... ARDOUR::PortManager::unregister_port).
 # dunmo-session.lua lets go of everything before closing a session, so this should not happen;
-# should it, no frame of the crashing thread may be in the plug-in.
+# should it, no frame of the crashing thread may be in the plug-in (its library, its sources with
+# debug information, or the framework).
 is_ardour_exit_crash() {
     local report="$1" crashing
     crashing="$(sed -n -e '/^Thread /q' -e '/^#/p' "$report")"
     grep -qx 'signal 11' "$report" &&
         grep -q 'LuaState::~LuaState' <<< "$crashing" &&
         grep -q 'ARDOUR::PortManager::unregister_port' <<< "$crashing" &&
-        ! grep -qF -e "$bundle" -e 'juce::' <<< "$crashing"
+        ! grep -qF -e "$bundle" -e "$(cd "$here/../.." && pwd)/" -e 'juce::' <<< "$crashing"
 }
 
 run_step() {
