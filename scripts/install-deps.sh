@@ -4,14 +4,15 @@
 set -euo pipefail
 
 # lv2-dev is only a recommendation of juce-modules-source, but Debian's JUCE builds LV2 against it.
-# sordi runs lv2_validate's checks; Ardour is the real host of the Ardour tests.
+# sordi runs lv2_validate's checks; Ardour is the real host of the Ardour tests, which run it
+# under gdb so that a crash says where it happened.
 # dunmo-render reads and writes its files through libsndfile (Debian's is built with FLAC, Vorbis,
 # Opus, LAME and mpg123) and converts sidechain rates with libsamplerate.
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev xvfb xauth lilv-utils fonts-dejavu-core imagemagick
-    sordi ardour
+    sordi ardour gdb
     libsndfile1-dev libsamplerate0-dev
 )
 

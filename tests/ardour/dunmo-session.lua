@@ -42,7 +42,8 @@ local function finish ()
 		error ("FAILED: " .. failures .. " check(s)", 0)
 	end
 	say ("PASSED")
-	-- Read by run-ardour-test.sh, should Ardour crash on its way out.
+	-- Written once the session is closed and the plug-in released; run-ardour-test.sh reads it
+	-- should Ardour crash in its own teardown on the way out.
 	io.open (resultsDir .. "/" .. step .. ".passed", "w"):close ()
 end
 
@@ -143,6 +144,18 @@ end
 
 local function save ()
 	Session:save_state ("", false, false, false, false, false)
+end
+
+-- Runs `body` on the track that `open` finds, then closes the session once the script holds
+-- nothing of it. A track or plug-in still referenced from Lua survives close_session and is
+-- destroyed only when ardour7-lua tears Lua down, after its audio engine: Ardour then crashes
+-- unregistering the track's ports, and the plug-in is released after the step's verdict.
+local function inSession (open, body)
+	local result = body (open ())
+	collectgarbage ()
+	collectgarbage ()
+	close_session ()
+	return result
 end
 
 ---------------------------------------------------------------------------------------------------
@@ -515,9 +528,7 @@ local function checkLoaded (plugin)
 	check (#missing == 0, "its parameters are listed by name" .. (#missing > 0 and (", missing " .. table.concat (missing, ", ")) or ""))
 end
 
-local function live ()
-	startEngine ()
-	local _, plugin, recorder = createSession ()
+local function playLive (_, plugin, recorder)
 	checkLoaded (plugin)
 
 	-- "Rate" is "1/4": one cycle per beat.
@@ -550,22 +561,25 @@ local function live ()
 	local trimmed = analyse (record (recorder, 1.0))
 	say (string.format ("     Output -6 dB: level %.5f, %.3f dB", trimmed.high, db (trimmed.high / flat.high)))
 	check (math.abs (db (trimmed.high / flat.high) + 6) < 0.05 and trimmed.swing < 1.0e-4, "Output -6 dB lowers the level by 6 dB")
-
 	stop ()
-	close_session ()
+end
+
+local function live ()
+	startEngine ()
+	inSession (createSession, playLive)
 	finish ()
 end
 
 local function create ()
 	startEngine ()
-	local _, plugin, recorder = createSession ()
-	setParameter (plugin, "Depth", 37, 0, 100)
-	setParameter (plugin, "Rate", 7, 0, 12) -- "1/8"
-	setTempo (120)
-	-- The LV2 takes parameter changes with the audio: let some pass before its state is saved.
-	record (recorder, 0.1)
-	save ()
-	close_session ()
+	inSession (createSession, function (_, plugin, recorder)
+		setParameter (plugin, "Depth", 37, 0, 100)
+		setParameter (plugin, "Rate", 7, 0, 12) -- "1/8"
+		setTempo (120)
+		-- The LV2 takes parameter changes with the audio: let some pass before its state is saved.
+		record (recorder, 0.1)
+		save ()
+	end)
 	finish ()
 end
 
@@ -599,11 +613,12 @@ end
 local function customise ()
 	replaceSavedState (withCustomCurve)
 	startEngine ()
-	local _, _, recorder = openSession ()
-	local r = measureSaved (recorder)
-	checkCustomPlay (r)
-	save ()
-	close_session ()
+	local r = inSession (openSession, function (_, _, recorder)
+		local measured = measureSaved (recorder)
+		checkCustomPlay (measured)
+		save ()
+		return measured
+	end)
 	writeFile (resultsDir .. "/first.lua", serialise (r, savedState ()))
 	finish ()
 end
@@ -611,9 +626,12 @@ end
 local function reopen ()
 	local first = dofile (resultsDir .. "/first.lua")
 	startEngine ()
-	local _, plugin, recorder = openSession ()
-	checkLoaded (plugin)
-	local r = measureSaved (recorder)
+	local r = inSession (openSession, function (_, plugin, recorder)
+		checkLoaded (plugin)
+		local measured = measureSaved (recorder)
+		save ()
+		return measured
+	end)
 	checkCustomPlay (r)
 	check (math.abs (r.period - first.period) < 1.0e-4, string.format ("the same period as before saving (%.5f s, then %.5f s)", first.period, r.period))
 	check (math.abs (db (r.low / r.high) - db (first.low / first.high)) < 0.02, "the same dip as before saving")
@@ -624,8 +642,6 @@ local function reopen ()
 	check (worst < 0.002, string.format ("the same shape as before saving (levels within %.4f)", worst))
 	writeFile (resultsDir .. "/reopened.txt", string.format ("%s reopened: %s\n", format, describe (r)))
 
-	save ()
-	close_session ()
 	local state = savedState ()
 	check (state == first.state, "saved again, the plug-in state is the same")
 	local xml = stateXml (state)

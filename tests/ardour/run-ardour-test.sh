@@ -44,17 +44,42 @@ else
     LV2_PATH="$(dirname "$bundle")"
 fi
 
+# ardour7-lua's way out is part of the test: the plug-in is released there. It runs under gdb so
+# that a crash leaves a backtrace saying where it happened.
+ardour_lua="$(command -v ardour7-lua)"
+
+# The one crash that is Ardour's own: at exit ardour7-lua tears down Lua after its audio engine,
+# and a track the script still holds then unregisters its ports from the destroyed port manager
+# (SIGSEGV, crashing thread: LuaState::~LuaState ... ARDOUR::PortManager::unregister_port).
+# dunmo-session.lua lets go of everything before closing a session, so this should not happen;
+# should it, no frame of the crashing thread may be in the plug-in (its library, its sources with
+# debug information, or the framework).
+is_ardour_exit_crash() {
+    local report="$1" crashing
+    crashing="$(sed -n -e '/^Thread /q' -e '/^#/p' "$report")"
+    grep -qx 'signal 11' "$report" &&
+        grep -q 'LuaState::~LuaState' <<< "$crashing" &&
+        grep -q 'ARDOUR::PortManager::unregister_port' <<< "$crashing" &&
+        ! grep -qF -e "$bundle" -e "$(cd "$here/../.." && pwd)/" -e 'juce::' <<< "$crashing"
+}
+
 run_step() {
     echo "== $format: $1"
+    local report="$work/$1.crash"
     # Ardour's own chatter goes to the log; the steps report on standard error.
-    timeout 120 ardour7-lua "$here/dunmo-session.lua" "$1" "$format" "$plugin_id" \
+    timeout -k 10 120 gdb -q -batch -nx -ex "set logging file $report" -x "$here/crash-report.gdb" \
+        --args /bin/sh "$ardour_lua" "$here/dunmo-session.lua" "$1" "$format" "$plugin_id" \
         "$work/session" "$work/results" ${plugin_file:+"$plugin_file"} > "$work/$1.log" && return 0
     status=$?
-    # ardour7-lua now and then crashes while it shuts down, after the step has closed its
-    # session and reported; that is Ardour's own teardown and no verdict on the plug-in.
-    if [ "$status" -gt 128 ] && [ "$status" -ne 137 ] && [ -e "$work/results/$1.passed" ]; then
-        echo "(ardour7-lua crashed while shutting down, after the step passed: exit status $status)"
-        return 0
+    if [ "$status" -eq 200 ]; then
+        if [ -e "$work/results/$1.passed" ] && is_ardour_exit_crash "$report"; then
+            echo "(ardour7-lua crashed in its own teardown after the step passed: see $report)"
+            return 0
+        fi
+        echo "ardour7-lua crashed ($(head -n 1 "$report")); the crashing thread:" >&2
+        sed -n -e '/^Thread /q' -e '/^#/p' "$report" >&2
+        echo "(all threads in $report)" >&2
+        return 1
     fi
     grep -E "^Error|FAIL" "$work/$1.log" >&2 || true
     echo "ardour7-lua exited with $status" >&2
