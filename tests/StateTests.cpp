@@ -441,7 +441,11 @@ TEST (State, ShapeLimits)
         { "<a \">" + nested (DunmoState::maxElementDepth), false },        // a stray quote would hide what follows
         { "<a x='<b>'/>", false },
         { "<a <b>", false },
-        { "<a>&lt;</a>", false },                                         // entities
+        { "<a v=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F3B5;\">&lt;&#60;</a>", true }, // what the framework escapes with
+        { "<a v=\"&#12\"345678;\">", false },                             // a reference the parser reads past a quote
+        { "<a>&x;</a>", false },
+        { "<a>&#;</a>", false },
+        { "<a>&#123456789;</a>", false },
         { "<a><!-- x --></a>", false },                                   // comments
         { "<a><![CDATA[x]]></a>", false },
         { "<a/ >" + nested (DunmoState::maxElementDepth - 1), true },       // counted as a level: never fewer than the parser's

@@ -71,6 +71,34 @@ bool isCurveElement (const juce::XmlElement& element)
     return element.getTagName().equalsIgnoreCase ("CURVE");
 }
 
+// The length of the character reference at text[i] ('&' included) in one of the forms the
+// framework writes when it escapes a value: a named one of the five, or a decimal or hexadecimal
+// number. 0 for anything else: the parser reads other references up to a ';' however far away,
+// past quotes and markup.
+size_t characterReferenceLength (const char* text, size_t i, size_t length)
+{
+    for (const auto* name : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+    {
+        const auto n = std::strlen (name);
+        if (length - i >= n && std::memcmp (text + i, name, n) == 0)
+            return n;
+    }
+
+    auto k = i + 1;
+    if (k >= length || text[k] != '#')
+        return 0;
+
+    const auto hex = k + 1 < length && text[k + 1] == 'x';
+    k += hex ? 2 : 1;
+    const auto firstDigit = k;
+
+    while (k < length && k - firstDigit < 8
+           && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[k]) >= 0 : (text[k] >= '0' && text[k] <= '9')))
+        ++k;
+
+    return k > firstDigit && k < length && text[k] == ';' ? k + 1 - i : 0;
+}
+
 // The text the framework's reader takes from an envelope, or an empty range.
 std::pair<const char*, size_t> envelopeText (const void* data, int sizeInBytes)
 {
@@ -165,7 +193,8 @@ bool DunmoState::hasPlainShape (const char* text, size_t length)
     // than that and takes quotes only where this does too, so its nesting never exceeds the depth
     // counted here and its attributes never exceed the '=' counted outside quotes. '<' and '>'
     // inside a tag's values, which the framework always escapes, could hide markup from one of
-    // the two readings and are refused, as are entities, comments and character data.
+    // the two readings and are refused, as are comments, character data and any entity but the
+    // character references the framework writes.
     int depth = 0, elements = 0;
     size_t i = 0;
 
@@ -183,7 +212,13 @@ bool DunmoState::hasPlainShape (const char* text, size_t length)
         const auto c = text[i];
 
         if (c == '&')
-            return false;
+        {
+            const auto n = characterReferenceLength (text, i, length);
+            if (n == 0)
+                return false;
+            i += n;
+            continue;
+        }
 
         if (c != '<')
         {
@@ -222,7 +257,14 @@ bool DunmoState::hasPlainShape (const char* text, size_t length)
             const auto t = text[i];
 
             if (t == '&')
-                return false;
+            {
+                const auto n = characterReferenceLength (text, i, length);
+                if (n == 0)
+                    return false;
+                i += n - 1;
+                previous = ';';
+                continue;
+            }
 
             if (quote != 0)
             {

@@ -70,7 +70,8 @@ public:
     // element's attributes by walking a list, so a hostile document of a few hundred kilobytes can
     // exhaust the stack or take minutes; a host waits for every element the loader builds. The
     // plug-in writes three levels, at most three attributes to an element, fewer than 300
-    // elements (a curve keeps at most about 250 points), no entities, comments or character data:
+    // elements (a curve keeps at most about 250 points), no comments, character data or entities
+    // other than the character references the framework escapes values with:
     // text beyond these limits, or with such markup, was never written by it and is refused before
     // it is parsed. The counts are taken so that they never fall below what the parser would build.
     static constexpr int maxElementDepth = 16;
