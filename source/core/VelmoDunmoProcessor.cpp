@@ -105,13 +105,6 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
 
-VelmoDunmoProcessor::RawValue::RawValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
-    : value (state.getRawParameterValue (parameterID))
-{
-    const auto* parameter = state.getParameter (parameterID);
-    fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
-}
-
 VelmoDunmoProcessor::RawParameters::RawParameters (const juce::AudioProcessorValueTreeState& state)
     : rate (state, ParamIDs::rate),
       depth (state, ParamIDs::depth),

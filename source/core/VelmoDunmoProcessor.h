@@ -4,6 +4,7 @@
 #include "../curve/DunmoCurveHistory.h"
 #include "DunmoPhaseLevels.h"
 #include "PumpDsp.h"
+#include "RawParameterValue.h"
 #include "VelmoCrossover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -71,29 +72,12 @@ public:
     DunmoCurveHistory curveHistory;
 
 private:
-    // One parameter's raw value, looked up once. A host can hand the framework a NaN normalised
-    // value, which its ranges pass straight through; that value reads as the parameter's default
-    // rather than reaching the clocks, gains and float-to-int conversions.
-    struct RawValue
-    {
-        RawValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
-
-        float load() const noexcept
-        {
-            const auto v = value->load (std::memory_order_relaxed);
-            return std::isfinite (v) ? v : fallback;
-        }
-
-        const std::atomic<float>* value;
-        float fallback;
-    };
-
     // The parameters' raw values: the audio thread reads them every block.
     struct RawParameters
     {
         explicit RawParameters (const juce::AudioProcessorValueTreeState& state);
 
-        RawValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
+        RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
             bpm, outputTrim, bypass;
     };
 
