@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <atomic>
+#include <optional>
 
 class VelmoDunmoProcessor : public juce::AudioProcessor
 {
@@ -47,7 +48,12 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     DunmoCurve getCurve() const;
-    void setCurve (const DunmoCurve& newCurve, int newPresetIndex);
+    // Returns the version the curve was stored as.
+    int setCurve (const DunmoCurve& newCurve, int newPresetIndex);
+    // Stores the curve only while the stored one is still at expectedVersion, and returns the new
+    // version; nothing when another curve, a restored state, arrived since that version was read.
+    // An edit or an undo step made against what the editor showed never overwrites a restore.
+    std::optional<int> setCurveIfUnchanged (int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex);
     int getCurveVersion() const;
 
     // The curve with the version and preset index it was stored with, read together: a restore
@@ -174,6 +180,9 @@ private:
     void publishOutputLevel (const juce::AudioBuffer<float>& mainBus);
 
     double currentSampleRate = 44100.0;
+
+    // With curveLock held: the curve, its table and its preset index, under a new version.
+    int storeCurve (DunmoCurve&& sanitised, int newPresetIndex);
 
     mutable juce::SpinLock curveLock;
     DunmoCurve curve;
