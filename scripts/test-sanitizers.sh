@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the core tests, the curve hand-over stress test and the state fuzzer with clang and its
-# sanitizers, and runs them; any report fails the run.
+# Builds the core tests, the editor tests, the curve hand-over stress test and the state fuzzer with
+# clang and its sanitizers, and runs them; any report fails the run.
 #  - build-asan: AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's coverage hooks so
-#    that the state fuzzer comes out of the same library build. The fuzzer starts from the seed
-#    corpus in tests/fuzz/corpus and runs a fixed number of inputs from a fixed seed.
+#    that the state fuzzer comes out of the same library build. The editor tests read parameter
+#    values a host may have made NaN, and need no display. The fuzzer starts from the seed corpus in
+#    tests/fuzz/corpus and runs a fixed number of inputs from a fixed seed.
 #  - build-tsan: ThreadSanitizer, for the hand-over stress test only.
-# Only the targets named here are built, not the plug-in formats or the editor tests.
+# Only the targets named here are built, not the plug-in formats.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 asan_dir="${DUNMO_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -34,9 +35,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure "$asan_dir" "-DDUNMO_SANITIZE=address;undefined" -DDUNMO_FUZZ=ON
-cmake --build "$asan_dir" --parallel "$jobs" --target DunmoCoreTests DunmoHandoverTests DunmoStateFuzzer
+cmake --build "$asan_dir" --parallel "$jobs" --target DunmoCoreTests DunmoHandoverTests DunmoEditorTests DunmoStateFuzzer
 "$asan_dir/tests/DunmoCoreTests" --gtest_brief=1
 "$asan_dir/tests/DunmoHandoverTests" --gtest_brief=1
+"$asan_dir/tests/DunmoEditorTests" --gtest_brief=1
 
 echo "== State fuzzer: $fuzz_runs inputs from seed 1, up to 1 MiB, $fuzz_timeout s each at most"
 # New inputs the fuzzer finds go to a scratch folder, the committed seeds stay as they are; an

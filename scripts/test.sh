@@ -12,7 +12,7 @@ windows_build_dir="${DUNMO_WINDOWS_BUILD_DIR:-$root/build-windows}"
 # The Linux host tests write the output that the Windows host tests compare theirs with.
 (cd "$build_dir" && ctest --output-on-failure --no-tests=error --timeout 600)
 
-# The core tests, the curve hand-over stress test and the state fuzzer under clang's sanitizers.
+# The core, editor and curve hand-over tests and the state fuzzer under clang's sanitizers.
 "$root/scripts/test-sanitizers.sh"
 
 "$root/scripts/build-windows.sh"

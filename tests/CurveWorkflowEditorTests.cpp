@@ -6,7 +6,10 @@
 #include "core/ParamIDs.h"
 #include "curve/DunmoCurveFile.h"
 #include "curve/DunmoCurveText.h"
+#include "curve/DunmoState.h"
 #include "curve/FactoryCurves.h"
+
+#include <thread>
 
 using editortest::EditorTest;
 
@@ -347,4 +350,144 @@ TEST_F (CurveWorkflowTest, TimerDrawsTheDrivingSignalBehindTheCurve)
     const auto& heights = access->curveEditor().getSignalHeights();
     for (size_t i = 0; i < heights.size(); ++i)
         EXPECT_NEAR (heights[i], levels[i] > 0.0f ? 1.0f - 6.0206f / 48.0f : 0.0f, 1.0e-4f) << i;
+}
+
+//==============================================================================
+TEST_F (CurveWorkflowTest, AnEditOfTheCurveShownBeforeARestoreNeverWritesItBack)
+{
+    const auto restoredCurve = DunmoCurve::fromFactory (6);
+    VelmoDunmoProcessor source;
+    source.setCurve (restoredCurve, 6);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    openEditor();
+    const auto before = shown();
+
+    // The host restores between two ticks: the window still shows the old curve when the user
+    // adds a point to it. The edit was made on a curve that is gone, so the restored one stays.
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    doubleClick (plot (0.8f, 0.2f));
+    expectSameCurve (processor.getCurve(), restoredCurve, "edited after the restore");
+    EXPECT_EQ (processor.presetIndex.load(), 6);
+
+    editor->timerCallback();
+    expectShown ({ restoredCurve, 6, factoryCurveName (6) }, "after a tick");
+    EXPECT_FALSE (access->curveActions().undo());
+
+    // The restored curve, once shown, is edited as usual.
+    doubleClick (plot (0.8f, 0.2f));
+    EXPECT_EQ (processor.getCurve().points.size(), restoredCurve.points.size() + 1);
+    EXPECT_EQ (shown().boxText, "Custom");
+    ASSERT_TRUE (access->curveActions().undo());
+    expectShown ({ restoredCurve, 6, factoryCurveName (6) }, "undone");
+    EXPECT_NE (before.boxText, factoryCurveName (6));
+}
+
+namespace
+{
+// The curve actions with a host that restores a state on its own thread exactly between reading
+// the state a step replaces and storing the step: the point where the two threads meet.
+class RestoreBeforeStore : public DunmoCurveActions
+{
+public:
+    explicit RestoreBeforeStore (VelmoDunmoProcessor& p)
+        : DunmoCurveActions (p, [this] (const DunmoCurve&, int, int)
+                             { ++shownCount; },
+                             {}, {}),
+          target (p)
+    {
+    }
+
+    void restoreNextTime (const juce::MemoryBlock& state)
+    {
+        pending = state;
+    }
+
+    int shown() const
+    {
+        return shownCount;
+    }
+
+protected:
+    void beforeStore() override
+    {
+        if (pending.isEmpty())
+            return;
+
+        std::thread host ([this]
+                          { target.setStateInformation (pending.getData(), (int) pending.getSize()); });
+        host.join();
+        pending.reset();
+    }
+
+private:
+    VelmoDunmoProcessor& target;
+    juce::MemoryBlock pending;
+    int shownCount = 0;
+};
+} // namespace
+
+TEST_F (EditorTest, AStateRestoredWhileAStepIsStoredWinsAndStartsAFreshHistory)
+{
+    VelmoDunmoProcessor source;
+    source.setCurve (awkwardCurve(), customPresetIndex);
+    juce::MemoryBlock withCurve, withoutCurve;
+    source.getStateInformation (withCurve);
+    // A state with parameters only keeps the curve there is, so the step stores as if it came just
+    // before the restore; the history still starts afresh.
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement (DunmoState::rootTag), withoutCurve);
+
+    enum class Step
+    {
+        undo,
+        redo,
+        paste
+    };
+
+    for (const auto step : { Step::undo, Step::redo, Step::paste })
+        for (const auto* state : { &withCurve, &withoutCurve })
+        {
+            const auto where = juce::String ("step ") + juce::String ((int) step) + (state == &withCurve ? " with" : " without") + " a curve";
+            VelmoDunmoProcessor target;
+            RestoreBeforeStore actions (target);
+            actions.readClipboard = []
+            { return DunmoCurveText::toText (DunmoCurve::fromFactory (4)); };
+
+            ASSERT_TRUE (actions.apply (DunmoCurve::fromFactory (1), 1));
+            ASSERT_TRUE (actions.apply (DunmoCurve::fromFactory (2), 2));
+            if (step == Step::redo)
+            {
+                ASSERT_TRUE (actions.undo());
+            }
+
+            const auto before = target.getCurveSnapshot();
+            const auto shownBefore = actions.shown();
+            actions.restoreNextTime (*state);
+
+            const auto stored = step == Step::undo   ? actions.undo()
+                                : step == Step::redo ? actions.redo()
+                                                     : actions.paste();
+            const auto after = target.getCurveSnapshot();
+
+            if (state == &withCurve)
+            {
+                EXPECT_FALSE (stored) << where;
+                EXPECT_EQ (actions.shown(), shownBefore) << where;
+                expectSameCurve (after.curve, awkwardCurve(), where);
+                EXPECT_EQ (after.presetIndex, customPresetIndex) << where;
+            }
+            else
+            {
+                const auto expected = step == Step::undo ? 1 : (step == Step::redo ? 2 : 4);
+                EXPECT_TRUE (stored) << where;
+                EXPECT_EQ (actions.shown(), shownBefore + 1) << where;
+                expectSameCurve (after.curve, DunmoCurve::fromFactory (expected), where);
+                EXPECT_EQ (after.presetIndex, step == Step::paste ? customPresetIndex : expected) << where;
+                EXPECT_EQ (after.version, before.version + 1) << where;
+            }
+
+            EXPECT_FALSE (actions.undo()) << where;
+            EXPECT_FALSE (actions.redo()) << where;
+        }
 }

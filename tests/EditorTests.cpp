@@ -415,6 +415,48 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadGain(), 0.6f);
 }
 
+TEST_F (EditorTest, NaNFromTheHostShowsEachParametersDefault)
+{
+    // A VST3 host sets parameters by normalised value, and the framework's ranges pass a NaN through
+    // to the raw values the window reads as well as the engine. The window shows what the engine
+    // plays, whether it is open when the NaN arrives or opened on it: the choices snap it to their
+    // first entry (Sync, Full, 2 bars), the other parameters read as their defaults (depth 100 %).
+    setParameter (ParamIDs::trigger, 2.0f);
+    setParameter (ParamIDs::band, 1.0f);
+    setParameter (ParamIDs::rate, 4.0f);
+    setParameter (ParamIDs::depth, 40.0f);
+
+    const auto expectDefaults = [this] (const char* where)
+    {
+        SCOPED_TRACE (where);
+        EXPECT_TRUE (access->sync().getToggleState());
+        EXPECT_FALSE (access->audio().getToggleState());
+        EXPECT_TRUE (access->full().getToggleState());
+        EXPECT_FALSE (access->low().getToggleState());
+        EXPECT_EQ (access->modeHint().getText(), "SYNC: la curva sigue el tempo y la posicion del DAW.");
+        EXPECT_EQ (access->curveEditor().getGridDivisions(), 8);
+        EXPECT_EQ (access->curveEditor().getDepth(), 1.0f);
+        EXPECT_FALSE (access->crossover().slider.isEnabled());
+    };
+
+    openEditor();
+    editor->timerCallback();
+    ASSERT_TRUE (access->audio().getToggleState());
+
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    editor->timerCallback();
+    expectDefaults ("open window");
+
+    EditorTest::TearDown();
+    openEditor();
+    editor->timerCallback();
+    expectDefaults ("window opened on the NaN values");
+    // Every control draws its value, the knobs' text boxes included.
+    EXPECT_EQ (editor->createComponentSnapshot (editor->getLocalBounds()).getWidth(), editor->getWidth());
+}
+
 //==============================================================================
 namespace
 {

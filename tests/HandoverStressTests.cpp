@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -76,4 +77,52 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
     processor.processBlock (buffer, midi);
     EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTable (processor), tableOf (processor.getCurve()));
     EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTableVersion (processor), processor.getCurveVersion());
+}
+
+TEST (CurveHandover, ASnapshotShowsTheCurveAndPresetOfItsOwnVersion)
+{
+    // A host restores two states in turn on its own thread while the message thread reads the
+    // curve. Each restore moves the version on by one, so the version's parity says which state a
+    // snapshot must hold; a version read apart from its curve would pair one with the other's.
+    const auto factory = DunmoCurve::fromFactory (3);
+    const DunmoCurve custom ({ { 0.0f, 0.25f, 0.5f }, { 0.5f, 1.0f, 0.0f }, { 1.0f, 0.75f, 0.0f } });
+    juce::MemoryBlock states[2];
+    VelmoDunmoProcessor source;
+    source.setCurve (factory, 3);
+    source.getStateInformation (states[0]);
+    source.setCurve (custom, customPresetIndex);
+    source.getStateInformation (states[1]);
+
+    VelmoDunmoProcessor processor;
+    processor.setStateInformation (states[1].getData(), (int) states[1].getSize());
+    const auto firstVersion = processor.getCurveVersion();
+
+    const auto sameCurve = [] (const DunmoCurve& a, const DunmoCurve& b)
+    {
+        const auto samePoint = [] (const DunmoCurve::Point& p, const DunmoCurve::Point& q)
+        { return p.x == q.x && p.y == q.y && p.bend == q.bend; };
+        return a.points.size() == b.points.size() && std::equal (a.points.begin(), a.points.end(), b.points.begin(), samePoint);
+    };
+
+    constexpr int restores = 1000;
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+                      {
+                          for (int i = 0; i < restores; ++i)
+                              processor.setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize());
+                          done = true; });
+
+    int reads = 0, mismatches = 0;
+    while (! done.load() || reads == 0)
+    {
+        const auto snapshot = processor.getCurveSnapshot();
+        const auto holdsFactory = (snapshot.version - firstVersion) % 2 == 1;
+        if (! sameCurve (snapshot.curve, holdsFactory ? factory : custom) || snapshot.presetIndex != (holdsFactory ? 3 : customPresetIndex))
+            ++mismatches;
+        ++reads;
+    }
+    host.join();
+
+    EXPECT_EQ (mismatches, 0) << "of " << reads << " reads";
+    EXPECT_EQ (processor.getCurveVersion(), firstVersion + restores);
 }

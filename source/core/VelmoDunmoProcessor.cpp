@@ -105,13 +105,6 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
 
-VelmoDunmoProcessor::RawValue::RawValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
-    : value (state.getRawParameterValue (parameterID))
-{
-    const auto* parameter = state.getParameter (parameterID);
-    fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
-}
-
 VelmoDunmoProcessor::RawParameters::RawParameters (const juce::AudioProcessorValueTreeState& state)
     : rate (state, ParamIDs::rate),
       depth (state, ParamIDs::depth),
@@ -655,6 +648,8 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
         return;
 
     // Steps recorded against the previous state would undo into a different project or preset.
+    // The history is marked before the curve's version moves on: an undo step the message thread
+    // is storing right now then finds its version gone, and the history it came from is cleared.
     curveHistory.clearFromAnyThread();
 
     if (auto saved = DunmoState::takeCurve (*document))
@@ -687,18 +682,34 @@ DunmoCurve VelmoDunmoProcessor::getCurve() const
     return curve;
 }
 
-void VelmoDunmoProcessor::setCurve (const DunmoCurve& newCurve, int newPresetIndex)
+int VelmoDunmoProcessor::setCurve (const DunmoCurve& newCurve, int newPresetIndex)
 {
     auto sanitised = newCurve;
     sanitised.sanitise();
 
-    {
-        const juce::SpinLock::ScopedLockType lock (curveLock);
-        curve = std::move (sanitised);
-        curve.fillTable (curveTable.data());
-        ++curveVersion;
-        presetIndex.store (newPresetIndex);
-    }
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return storeCurve (std::move (sanitised), newPresetIndex);
+}
+
+std::optional<int> VelmoDunmoProcessor::setCurveIfUnchanged (int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex)
+{
+    auto sanitised = newCurve;
+    sanitised.sanitise();
+
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+
+    if (curveVersion != expectedVersion)
+        return std::nullopt;
+
+    return storeCurve (std::move (sanitised), newPresetIndex);
+}
+
+int VelmoDunmoProcessor::storeCurve (DunmoCurve&& sanitised, int newPresetIndex)
+{
+    curve = std::move (sanitised);
+    curve.fillTable (curveTable.data());
+    presetIndex.store (newPresetIndex);
+    return ++curveVersion;
 }
 
 VelmoDunmoProcessor::CurveSnapshot VelmoDunmoProcessor::getCurveSnapshot() const

@@ -4,6 +4,7 @@
 #include "../curve/DunmoCurveHistory.h"
 #include "DunmoPhaseLevels.h"
 #include "PumpDsp.h"
+#include "RawParameterValue.h"
 #include "VelmoCrossover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <atomic>
+#include <optional>
 
 class VelmoDunmoProcessor : public juce::AudioProcessor
 {
@@ -46,7 +48,12 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     DunmoCurve getCurve() const;
-    void setCurve (const DunmoCurve& newCurve, int newPresetIndex);
+    // Returns the version the curve was stored as.
+    int setCurve (const DunmoCurve& newCurve, int newPresetIndex);
+    // Stores the curve only while the stored one is still at expectedVersion, and returns the new
+    // version; nothing when another curve, a restored state, arrived since that version was read.
+    // An edit or an undo step made against what the editor showed never overwrites a restore.
+    std::optional<int> setCurveIfUnchanged (int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex);
     int getCurveVersion() const;
 
     // The curve with the version and preset index it was stored with, read together: a restore
@@ -71,29 +78,12 @@ public:
     DunmoCurveHistory curveHistory;
 
 private:
-    // One parameter's raw value, looked up once. A host can hand the framework a NaN normalised
-    // value, which its ranges pass straight through; that value reads as the parameter's default
-    // rather than reaching the clocks, gains and float-to-int conversions.
-    struct RawValue
-    {
-        RawValue (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
-
-        float load() const noexcept
-        {
-            const auto v = value->load (std::memory_order_relaxed);
-            return std::isfinite (v) ? v : fallback;
-        }
-
-        const std::atomic<float>* value;
-        float fallback;
-    };
-
     // The parameters' raw values: the audio thread reads them every block.
     struct RawParameters
     {
         explicit RawParameters (const juce::AudioProcessorValueTreeState& state);
 
-        RawValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
+        RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
             bpm, outputTrim, bypass;
     };
 
@@ -190,6 +180,9 @@ private:
     void publishOutputLevel (const juce::AudioBuffer<float>& mainBus);
 
     double currentSampleRate = 44100.0;
+
+    // With curveLock held: the curve, its table and its preset index, under a new version.
+    int storeCurve (DunmoCurve&& sanitised, int newPresetIndex);
 
     mutable juce::SpinLock curveLock;
     DunmoCurve curve;

@@ -13,7 +13,7 @@ juce::KeyPress commandKey (char key, bool shift = false)
 } // namespace
 
 DunmoCurveActions::DunmoCurveActions (VelmoDunmoProcessor& p,
-                                      std::function<void (const DunmoCurve&, int)> show,
+                                      std::function<void (const DunmoCurve&, int, int)> show,
                                       std::function<void (const juce::String&)> message,
                                       std::function<int()> lang)
     : readClipboard ([]
@@ -30,20 +30,30 @@ DunmoCurveActions::DunmoCurveActions (VelmoDunmoProcessor& p,
 
 DunmoCurveActions::~DunmoCurveActions() = default;
 
-DunmoCurveHistory::Entry DunmoCurveActions::currentEntry() const
+void DunmoCurveActions::recordStep (int shownVersion)
 {
-    return { processor.getCurve(), processor.presetIndex.load() };
+    if (auto now = processor.getCurveSnapshot(); now.version == shownVersion)
+        processor.curveHistory.record ({ std::move (now.curve), now.presetIndex });
 }
 
-void DunmoCurveActions::recordStep()
+bool DunmoCurveActions::apply (const DunmoCurve& curve, int presetIndex)
 {
-    processor.curveHistory.record (currentEntry());
+    auto now = processor.getCurveSnapshot();
+    processor.curveHistory.record ({ std::move (now.curve), now.presetIndex });
+    beforeStore();
+    return store ({ curve, presetIndex }, now.version);
 }
 
-void DunmoCurveActions::show (const DunmoCurve& curve, int presetIndex)
+bool DunmoCurveActions::store (const DunmoCurveHistory::Entry& entry, int expectedVersion)
 {
-    if (showCurve)
-        showCurve (curve, presetIndex);
+    // A restore that lands after the step was read has already marked the history for clearing,
+    // so the step taken from it or recorded into it goes with the rest.
+    const auto stored = processor.setCurveIfUnchanged (expectedVersion, entry.curve, entry.presetIndex);
+
+    if (stored && showCurve)
+        showCurve (entry.curve, entry.presetIndex, *stored);
+
+    return stored.has_value();
 }
 
 void DunmoCurveActions::tell (const juce::String& message)
@@ -54,22 +64,26 @@ void DunmoCurveActions::tell (const juce::String& message)
 
 bool DunmoCurveActions::undo()
 {
-    const auto previous = processor.curveHistory.undo (currentEntry());
+    auto now = processor.getCurveSnapshot();
+    const auto previous = processor.curveHistory.undo ({ std::move (now.curve), now.presetIndex });
 
-    if (previous)
-        show (previous->curve, previous->presetIndex);
+    if (! previous)
+        return false;
 
-    return previous.has_value();
+    beforeStore();
+    return store (*previous, now.version);
 }
 
 bool DunmoCurveActions::redo()
 {
-    const auto next = processor.curveHistory.redo (currentEntry());
+    auto now = processor.getCurveSnapshot();
+    const auto next = processor.curveHistory.redo ({ std::move (now.curve), now.presetIndex });
 
-    if (next)
-        show (next->curve, next->presetIndex);
+    if (! next)
+        return false;
 
-    return next.has_value();
+    beforeStore();
+    return store (*next, now.version);
 }
 
 void DunmoCurveActions::copy()
@@ -88,8 +102,9 @@ bool DunmoCurveActions::paste()
         return false;
     }
 
-    recordStep();
-    show (*result.curve, customPresetIndex);
+    if (! apply (*result.curve, customPresetIndex))
+        return false;
+
     tell (text ("Curve pasted.", "Curva pegada."));
     return true;
 }
@@ -104,8 +119,9 @@ bool DunmoCurveActions::loadFile (const juce::File& file)
         return false;
     }
 
-    recordStep();
-    show (*result.curve, customPresetIndex);
+    if (! apply (*result.curve, customPresetIndex))
+        return false;
+
     tell (text ("Curve loaded: ", "Curva cargada: ") + file.getFileName());
     return true;
 }
@@ -132,7 +148,7 @@ void DunmoCurveActions::chooseFileToSave()
     // A folder that cannot be made leaves the chooser wherever the system starts it.
     (void) folder.createDirectory();
 
-    const auto preset = processor.presetIndex.load();
+    const auto preset = processor.getCurveSnapshot().presetIndex;
     const auto name = preset >= 0 && preset < factoryCurveCount() ? factoryCurveName (preset) : text ("Custom curve", "Curva propia");
 
     choosingFile = true;

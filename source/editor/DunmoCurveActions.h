@@ -24,16 +24,22 @@ public:
         loadItem
     };
 
-    // showCurve puts a curve and its preset index into the processor and on screen; showMessage
-    // shows a short message; language gives the tips' language (0 English, 1 Spanish).
+    // showCurve puts on screen a curve and its preset index that the processor now holds as the
+    // given version; showMessage shows a short message; language gives the tips' language (0
+    // English, 1 Spanish).
     DunmoCurveActions (VelmoDunmoProcessor& processor,
-                       std::function<void (const DunmoCurve&, int)> showCurve,
+                       std::function<void (const DunmoCurve&, int, int)> showCurve,
                        std::function<void (const juce::String&)> showMessage,
                        std::function<int()> language);
     ~DunmoCurveActions() override;
 
-    // Called before an edit: the processor's curve and preset index become one undo step.
-    void recordStep();
+    // Called before an edit of the curve shown as the given version: the processor's curve and
+    // preset index become one undo step, unless a restored state has replaced that version; the
+    // edit then stores nothing either.
+    void recordStep (int shownVersion);
+    // An edit as one step: the curve and preset index replace the processor's and are shown, unless
+    // a restored state replaced what the step recorded in the meantime, which then stays.
+    bool apply (const DunmoCurve& curve, int presetIndex);
 
     bool undo();
     bool redo();
@@ -65,15 +71,20 @@ public:
         return choosingFile;
     }
 
+protected:
+    // Runs between reading the state a step replaces and storing the step: the point where a host
+    // restoring on its own thread lands in the race that storing only over that state's version
+    // settles. Nothing happens here in the plug-in.
+    virtual void beforeStore() {}
+
 private:
-    DunmoCurveHistory::Entry currentEntry() const;
+    bool store (const DunmoCurveHistory::Entry& entry, int expectedVersion);
     juce::String text (const char* english, const char* spanish) const;
     juce::String describe (const DunmoCurveText::Result& result) const;
-    void show (const DunmoCurve& curve, int presetIndex);
     void tell (const juce::String& message);
 
     VelmoDunmoProcessor& processor;
-    std::function<void (const DunmoCurve&, int)> showCurve;
+    std::function<void (const DunmoCurve&, int, int)> showCurve;
     std::function<void (const juce::String&)> showMessage;
     std::function<int()> language;
     // Kept after it closes: a chooser must not be destroyed from inside its own callback.

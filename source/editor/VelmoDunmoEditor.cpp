@@ -71,10 +71,11 @@ void setKnobActive (juce::Slider& slider, juce::Label& label, bool active)
 VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
+    , shownParameters { { p.parameters, ParamIDs::trigger }, { p.parameters, ParamIDs::band }, { p.parameters, ParamIDs::rate }, { p.parameters, ParamIDs::depth } }
     , lookAndFeel (editorAccents)
     , curveActions (
-          p, [this] (const DunmoCurve& curve, int presetIndex)
-          { showCurve (curve, presetIndex); },
+          p, [this] (const DunmoCurve& curve, int presetIndex, int version)
+          { showCurve (curve, presetIndex, version); },
           [this] (const juce::String& message)
           { curveNotice.show (message); },
           [this]
@@ -86,7 +87,6 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     wordmarkImage = decodeImage (BinaryData::wordmark_png, (size_t) BinaryData::wordmark_pngSize);
     dogImage = decodeImage (BinaryData::dog_png, (size_t) BinaryData::dog_pngSize);
 
-    curveEditor.setCurve (processorRef.getCurve());
     curveEditor.onCurveChanged = [this] (const DunmoCurve& edited)
     { curveEdited (edited); };
     // Repainted under the playhead on every tick: opaque, so the backdrop behind it is left alone.
@@ -95,7 +95,7 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
 
     // Undo, clipboard and files: the keys work wherever the focus is inside the window.
     curveEditor.onNewEdit = [this]
-    { curveActions.recordStep(); };
+    { curveActions.recordStep (lastCurveVersion); };
     curveEditor.onMenuRequested = [this]
     { curveActions.showMenu (curveEditor); };
     curveEditor.addChildComponent (curveNotice);
@@ -108,6 +108,9 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     presetBox.onChange = [this]
     { presetBoxChanged(); };
     addAndMakeVisible (presetBox);
+
+    const auto stored = processorRef.getCurveSnapshot();
+    showCurve (stored.curve, stored.presetIndex, stored.version);
 
     prevButton.onClick = [this]
     { stepFactoryCurve (-1); };
@@ -349,10 +352,14 @@ void VelmoDunmoEditor::bindChoiceButton (VelmoPillButton& button, const juce::St
 //==============================================================================
 void VelmoDunmoEditor::curveEdited (const DunmoCurve& edited)
 {
-    processorRef.setCurve (edited, customPresetIndex);
-    // Already shown: the timer must not pull this curve back into the curve editor.
-    lastCurveVersion = processorRef.getCurveVersion();
-    showPresetInBox (customPresetIndex);
+    // The edit was made on the curve shown, so it goes only over that one: a state restored since
+    // stays, and the next tick shows it and ends the gesture.
+    if (const auto stored = processorRef.setCurveIfUnchanged (lastCurveVersion, edited, customPresetIndex))
+    {
+        // Already shown: the timer must not pull this curve back into the curve editor.
+        lastCurveVersion = *stored;
+        showPresetInBox (customPresetIndex);
+    }
 }
 
 void VelmoDunmoEditor::presetBoxChanged()
@@ -374,15 +381,13 @@ void VelmoDunmoEditor::stepFactoryCurve (int delta)
 
 void VelmoDunmoEditor::loadFactoryCurve (int index)
 {
-    curveActions.recordStep();
-    showCurve (DunmoCurve::fromFactory (index), index);
+    curveActions.apply (DunmoCurve::fromFactory (index), index);
 }
 
-void VelmoDunmoEditor::showCurve (const DunmoCurve& curve, int presetIndex)
+void VelmoDunmoEditor::showCurve (const DunmoCurve& curve, int presetIndex, int version)
 {
-    processorRef.setCurve (curve, presetIndex);
     curveEditor.setCurve (curve);
-    lastCurveVersion = processorRef.getCurveVersion();
+    lastCurveVersion = version;
     showPresetInBox (presetIndex);
     lastPresetIndex = presetIndex;
 }
@@ -559,29 +564,27 @@ void VelmoDunmoEditor::layoutButtonColumn (juce::Rectangle<int> r, juce::Compone
 //==============================================================================
 void VelmoDunmoEditor::timerCallback()
 {
-    // A curve or preset set by the host (a restored state) or before the editor opened arrives here;
-    // the editor's own edits already moved lastCurveVersion and are not pulled back.
-    if (processorRef.getCurveVersion() != lastCurveVersion)
+    // A curve or preset set by the host (a restored state) arrives here; the editor's own edits
+    // already moved lastCurveVersion and are not pulled back. The curve, its version and its preset
+    // are read together: a version marked as shown always comes with its own curve.
+    const auto stored = processorRef.getCurveSnapshot();
+
+    if (stored.version != lastCurveVersion)
     {
-        curveEditor.setCurve (processorRef.getCurve());
-        lastCurveVersion = processorRef.getCurveVersion();
-        const auto preset = processorRef.presetIndex.load();
-        showPresetInBox (preset);
-        lastPresetIndex = preset;
+        showCurve (stored.curve, stored.presetIndex, stored.version);
     }
-    else if (const auto preset = processorRef.presetIndex.load(); preset != lastPresetIndex)
+    else if (stored.presetIndex != lastPresetIndex)
     {
-        lastPresetIndex = preset;
-        showPresetInBox (preset);
+        lastPresetIndex = stored.presetIndex;
+        showPresetInBox (stored.presetIndex);
     }
 
-    auto& params = processorRef.parameters;
-    const auto trigger = (int) params.getRawParameterValue (ParamIDs::trigger)->load();
-    const auto band = (int) params.getRawParameterValue (ParamIDs::band)->load();
-    const auto rate = (int) params.getRawParameterValue (ParamIDs::rate)->load();
+    const auto trigger = (int) shownParameters.trigger.load();
+    const auto band = (int) shownParameters.band.load();
+    const auto rate = (int) shownParameters.rate.load();
 
     curveEditor.setPlayhead (processorRef.currentPhase.load(), processorRef.currentGain.load());
-    curveEditor.setDepth (params.getRawParameterValue (ParamIDs::depth)->load() * 0.01f);
+    curveEditor.setDepth (shownParameters.depth.load() * 0.01f);
     curveEditor.setGridDivisions (gridDivisionsForRate (rate));
     curveEditor.setSignalLevels (processorRef.getPhaseLevels().snapshot());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RawParameterValue.h"
 #include "core/VelmoDunmoProcessor.h"
 #include "editor/DunmoCurveActions.h"
 #include "editor/DunmoCurveEditor.h"
@@ -47,7 +48,8 @@ private:
     void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption);
     void bindChoiceButton (VelmoPillButton& button, const juce::String& parameterId, float choiceIndex);
     void loadFactoryCurve (int index);
-    void showCurve (const DunmoCurve& curve, int presetIndex);
+    // Shows a curve and preset index that the processor holds as the given version.
+    void showCurve (const DunmoCurve& curve, int presetIndex, int version);
     void stepFactoryCurve (int delta);
     void curveEdited (const DunmoCurve& edited);
     void presetBoxChanged();
@@ -63,6 +65,13 @@ private:
     // attachment dies before the control it drives, and the tooltips (which point at the controls)
     // die first.
     VelmoDunmoProcessor& processorRef;
+    // What the timer shows, read as the engine reads it: a value the host made NaN reads as the
+    // default, never reaching a float-to-int conversion.
+    struct ShownParameters
+    {
+        RawParameterValue trigger, band, rate, depth;
+    };
+    const ShownParameters shownParameters;
     VelmoLookAndFeel lookAndFeel;
     juce::Image wordmarkImage;
     juce::Image dogImage;

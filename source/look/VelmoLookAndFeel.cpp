@@ -194,7 +194,8 @@ void VelmoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
                                          juce::Slider::SliderStyle, juce::Slider& slider)
 {
     const auto X = (float) x, Y = (float) y, W = (float) width, H = (float) height;
-    const auto sp = sliderPos;
+    // A NaN parameter from the host rests the thumb at the start, as it does a knob's pointer.
+    const auto sp = std::isfinite (sliderPos) ? sliderPos : minSliderPos;
     const auto tx = X + (W - 6.0f) * 0.5f;
 
     g.setColour (Palette::well);
@@ -255,7 +256,10 @@ void VelmoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     const auto r = juce::jmin (w6, h6) * 0.5f;
     const auto cx = (float) x + 3.0f + w6 * 0.5f;
     const auto cy = (float) y + 3.0f + h6 * 0.5f;
-    const auto v = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    // A host can set a parameter to NaN, which its knob's attachment passes on: the pointer then
+    // rests at the start rather than feeding NaN into the path's bounds.
+    const auto position = std::isfinite (sliderPosProportional) ? sliderPosProportional : 0.0f;
+    const auto v = rotaryStartAngle + position * (rotaryEndAngle - rotaryStartAngle);
 
     g.setColour (Palette::muted.withAlpha (0.5f));
     for (int i = 0; i <= 20; ++i)
