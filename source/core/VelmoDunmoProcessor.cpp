@@ -631,7 +631,7 @@ void VelmoDunmoProcessor::getStateInformation (juce::MemoryBlock& destination)
     for (auto* parameter : getParameters())
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
-        played.push_back ({ id, RawValue (parameters, id).load() });
+        played.push_back ({ id, RawParameterValue (parameters, id).load() });
     }
 
     DunmoState::recordPlayedValues (*xml, played);
