@@ -181,7 +181,6 @@ TEST (PumpEngine, BypassedBlocksLeaveAudioAndStateAlone)
         EXPECT_FALSE (bypassing.readout.pumped);
         EXPECT_EQ (bypassing.readout.phase, phaseBefore);
         EXPECT_EQ (bypassing.readout.gain, 1.0f);
-        EXPECT_NEAR (bypassing.readout.outputLevelDb, -12.0412f, 1.0e-3f);
         for (const auto v : untouched)
             ASSERT_EQ (v, 0.25f);
 

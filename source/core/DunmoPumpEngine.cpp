@@ -66,6 +66,11 @@ void DunmoPumpEngine::setCurveTable (const CurveTable& newTable) noexcept
     segments.fill (table.data());
 }
 
+void DunmoPumpEngine::publishPhaseLevels() noexcept
+{
+    phaseLevels.publish();
+}
+
 void DunmoPumpEngine::setKernelSet (KernelSet set) noexcept
 {
     kernelSet = KernelSet::sse2;
@@ -86,7 +91,6 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     {
         // No clock advances, no trigger counts down and no detector or filter state changes.
         readout.phase = lastPhase;
-        readout.outputLevelDb = outputLevelOf (block);
         return readout;
     }
 
@@ -123,12 +127,10 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     outputGain.process (block.left, block.right, block.numSamples);
 
     lastPhase = result.lastPhaseLeft;
-    phaseLevels.publish();
 
     readout.pumped = true;
     readout.phase = lastPhase;
     readout.gain = gainLeft;
-    readout.outputLevelDb = outputLevelOf (block);
     return readout;
 }
 
@@ -139,13 +141,6 @@ void DunmoPumpEngine::updateCrossover (float hz) noexcept
         crossoverFilter.setCutoffFrequency (hz);
         crossoverHz = hz;
     }
-}
-
-float DunmoPumpEngine::outputLevelOf (const Block& block) noexcept
-{
-    const auto peak = std::max (PumpDsp::peakMagnitude (block.left, block.numSamples),
-                                PumpDsp::peakMagnitude (block.right, block.numSamples));
-    return PumpDsp::gainToDecibels (peak);
 }
 
 template <bool sync, bool detect, int band, typename Kernels>

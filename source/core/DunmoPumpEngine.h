@@ -81,14 +81,13 @@ public:
         int triggerCount = 0;
     };
 
-    // What a block leaves for the editor. A bypassed block is not pumped: it reports unity gain and
-    // the level of the untouched input, and its phase is the last pumped block's.
+    // What a block leaves for the editor, beside the output itself. A bypassed block is not pumped:
+    // it reports unity gain, and its phase is the last pumped block's.
     struct Readout
     {
         bool pumped = false;
         float phase = 0.0f;
         float gain = 1.0f;
-        float outputLevelDb = -100.0f;
     };
 
     DunmoPumpEngine() noexcept;
@@ -102,6 +101,11 @@ public:
     void setCurveTable (const CurveTable& table) noexcept;
 
     Readout process (const Settings& settings, const Position& position, const Block& block) noexcept;
+
+    // Makes the phase levels of the blocks pumped so far readable from other threads. Called after
+    // the caller has published its own values: a sequentially consistent store waits until every
+    // store before it has landed, and these are one per level.
+    void publishPhaseLevels() noexcept;
 
     // The AVX2 set is taken only where the processor has it; otherwise the SSE2 set stays.
     void setKernelSet (KernelSet set) noexcept;
@@ -163,7 +167,6 @@ private:
     template <bool sync, bool detect, int band, typename Kernels>
     LoopResult processSamples (const SampleLoop& loop, double position) noexcept;
     void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept;
-    static float outputLevelOf (const Block& block) noexcept;
 
     double sampleRate = 44100.0;
     int maximumBlockSize = 0;

@@ -3,6 +3,7 @@
 #include "../curve/DunmoState.h"
 #include "../editor/VelmoDunmoEditor.h"
 #include "ParamIDs.h"
+#include "PumpDsp.h"
 
 namespace
 {
@@ -165,15 +166,20 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const auto settings = readSettings();
 
+    DunmoPumpEngine::Block block { mainBus.getWritePointer (0), mainBus.getWritePointer (1), numSamples };
+
     // Note-ons restart the cycle in the MIDI mode only, and a bypassed block restarts nothing.
     TriggerTimes triggerTimes;
-    const auto triggerCount = settings.triggerMode == DunmoPumpEngine::midiTrigger && ! settings.bypass
-                                  ? collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), triggerTimes)
-                                  : 0;
+    if (settings.triggerMode == DunmoPumpEngine::midiTrigger && ! settings.bypass)
+    {
+        block.triggerTimes = triggerTimes.data();
+        block.triggerCount = collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), triggerTimes);
+    }
 
-    const auto block = blockOf (buffer, mainBus, settings, triggerTimes.data(), triggerCount);
+    if (settings.triggerMode == DunmoPumpEngine::audioTrigger)
+        viewSidechain (buffer, block);
 
-    publish (engine.process (settings, position, block));
+    publish (engine.process (settings, position, block), mainBus);
 }
 
 void VelmoDunmoProcessor::refreshAudioTable()
@@ -269,40 +275,36 @@ int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int 
     return count;
 }
 
-DunmoPumpEngine::Block VelmoDunmoProcessor::blockOf (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mainBus,
-                                                     const DunmoPumpEngine::Settings& settings, const int* triggerTimes,
-                                                     int triggerCount) const
+void VelmoDunmoProcessor::viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const
 {
-    DunmoPumpEngine::Block block;
-    block.left = mainBus.getWritePointer (0);
-    block.right = mainBus.getWritePointer (1);
-    block.numSamples = mainBus.getNumSamples();
-    block.triggerTimes = triggerTimes;
-    block.triggerCount = triggerCount;
-
     // The kick detector listens to the sidechain when the host feeds one, else to the main input.
-    if (settings.triggerMode == DunmoPumpEngine::audioTrigger && getBusCount (true) >= 2)
+    if (getBusCount (true) < 2)
+        return;
+
+    const auto sidechainChannels = getChannelCountOfBus (true, 1);
+    const auto offset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+
+    if (sidechainChannels >= 1 && offset + sidechainChannels <= buffer.getNumChannels())
     {
-        const auto sidechainChannels = getChannelCountOfBus (true, 1);
-        const auto offset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-
-        if (sidechainChannels >= 1 && offset + sidechainChannels <= buffer.getNumChannels())
-        {
-            block.sidechainLeft = buffer.getReadPointer (offset);
-            block.sidechainRight = sidechainChannels >= 2 ? buffer.getReadPointer (offset + 1) : block.sidechainLeft;
-        }
+        block.sidechainLeft = buffer.getReadPointer (offset);
+        block.sidechainRight = sidechainChannels >= 2 ? buffer.getReadPointer (offset + 1) : block.sidechainLeft;
     }
-
-    return block;
 }
 
-void VelmoDunmoProcessor::publish (const DunmoPumpEngine::Readout& readout)
+void VelmoDunmoProcessor::publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus)
 {
     if (readout.pumped)
         currentPhase.store (readout.phase);
 
     currentGain.store (readout.gain);
-    outputLevelDb.store (readout.outputLevelDb);
+
+    const auto n = mainBus.getNumSamples();
+    const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n),
+                                PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
+    outputLevelDb.store (PumpDsp::gainToDecibels (peak));
+
+    if (readout.pumped)
+        engine.publishPhaseLevels();
 }
 
 double VelmoDunmoProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -128,9 +128,8 @@ private:
     DunmoPumpEngine::Position readHostPosition (int numSamples);
     DunmoPumpEngine::Settings readSettings() const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
-    DunmoPumpEngine::Block blockOf (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mainBus,
-                                    const DunmoPumpEngine::Settings& settings, const int* triggerTimes, int triggerCount) const;
-    void publish (const DunmoPumpEngine::Readout& readout);
+    void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const;
+    void publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus);
 
     mutable juce::SpinLock curveLock;
     DunmoCurve curve;
