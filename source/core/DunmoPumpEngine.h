@@ -9,8 +9,8 @@
 
 // The pump itself: turns audio, trigger times and a musical position into pumped audio, block by
 // block. It owns the cycle clocks, the pending trigger, the kick detector, the gain followers, the
-// band split, the output trim and the phase levels, and picks the kernel set the processor runs
-// best. It knows nothing of a host: the caller converts its parameters into Settings, its
+// band split, the output trim and the phase levels, and runs the fastest kernel set the CPU
+// supports. It knows nothing of a host: the caller converts its parameters into Settings, its
 // transport into a Position and its MIDI into trigger times, and hands over plain sample views.
 //
 // Everything here runs on the audio thread, except getPhaseLevels().snapshot(), which any thread
@@ -107,7 +107,7 @@ public:
     // store before it has landed, and these are one per level.
     void publishPhaseLevels() noexcept;
 
-    // The AVX2 set is taken only where the processor has it; otherwise the SSE2 set stays.
+    // The AVX2 set is taken only where the CPU has it; otherwise the SSE2 set stays.
     void setKernelSet (KernelSet set) noexcept;
     KernelSet getKernelSet() const noexcept
     {
@@ -189,7 +189,7 @@ private:
 
     DunmoPhaseLevels phaseLevels;
 
-    // The eight-lane kernels run where the processor has them; the SSE2 ones everywhere else.
+    // The eight-lane kernels run where the CPU has them; the SSE2 ones everywhere else.
     KernelSet kernelSet = KernelSet::sse2;
 
     VelmoCrossover crossoverFilter;
