@@ -4,6 +4,9 @@
 #include "core/ParamIDs.h"
 #include "core/PumpDspAvx2.h"
 
+// The tests compare the engine with the framework's own filter and gain ramp.
+#include <juce_dsp/juce_dsp.h>
+
 #include <optional>
 #include <vector>
 

@@ -2,17 +2,21 @@
 
 #include "core/VelmoDunmoProcessor.h"
 
-// Reads the processor's private hand-over state for the tests.
+// Reads the processor's private hand-over state and its engine for the tests.
 class VelmoDunmoProcessorTestAccess
 {
 public:
-    static const std::array<float, curveTableSize>& audioTable (const VelmoDunmoProcessor& p) { return p.audioTable; }
+    static const DunmoPumpEngine& engine (const VelmoDunmoProcessor& p) { return p.engine; }
+    static const std::array<float, curveTableSize>& audioTable (const VelmoDunmoProcessor& p) { return p.engine.getCurveTable(); }
     static int audioTableVersion (const VelmoDunmoProcessor& p) { return p.audioTableVersion; }
     static juce::SpinLock& curveLock (VelmoDunmoProcessor& p) { return p.curveLock; }
-    static float lastCrossoverHz (const VelmoDunmoProcessor& p) { return p.lastCrossoverHz; }
-    static bool detectorArmed (const VelmoDunmoProcessor& p) { return p.detectorArmed; }
-    static bool usesAvx2 (const VelmoDunmoProcessor& p) { return p.useAvx2; }
-    static void useAvx2 (VelmoDunmoProcessor& p, bool use) { p.useAvx2 = use; }
+    static float lastCrossoverHz (const VelmoDunmoProcessor& p) { return p.engine.getCrossoverHz(); }
+    static bool detectorArmed (const VelmoDunmoProcessor& p) { return p.engine.isDetectorArmed(); }
+    static bool usesAvx2 (const VelmoDunmoProcessor& p) { return p.engine.getKernelSet() == DunmoPumpEngine::KernelSet::avx2; }
+    static void useAvx2 (VelmoDunmoProcessor& p, bool use)
+    {
+        p.engine.setKernelSet (use ? DunmoPumpEngine::KernelSet::avx2 : DunmoPumpEngine::KernelSet::sse2);
+    }
 };
 
 inline std::array<float, curveTableSize> tableOf (const DunmoCurve& curve)
@@ -21,4 +25,3 @@ inline std::array<float, curveTableSize> tableOf (const DunmoCurve& curve)
     curve.fillTable (table.data());
     return table;
 }
-

@@ -1,4 +1,5 @@
-// Counts heap allocations made while the processor runs blocks of every mode and band.
+// Counts heap allocations made while the processor, and the engine on its own, run blocks of every
+// mode and band.
 #include "EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -65,24 +66,29 @@ struct Mode
     int trigger, band;
     bool sidechain, bypass;
 };
-} // namespace
 
-TEST (Realtime, ProcessBlockNeverAllocates)
+const Mode modes[] = {
+    { 0, 0, false, false }, { 0, 1, false, false }, { 0, 2, false, false },
+    { 1, 0, false, false }, { 1, 2, false, false },
+    { 2, 0, false, false }, { 2, 1, true, false }, { 2, 2, true, false },
+    { 0, 0, false, true },
+};
+
+// The counter itself must see allocations, or a zero would prove nothing.
+void expectTheCounterWorks()
 {
-    // The counter itself must see allocations, or a zero would prove nothing.
     counting = true;
     allocations = 0;
     auto* probe = new std::vector<int> (100);
     counting = false;
     delete probe;
     ASSERT_GT (allocations, 0);
+}
+} // namespace
 
-    const Mode modes[] = {
-        { 0, 0, false, false }, { 0, 1, false, false }, { 0, 2, false, false },
-        { 1, 0, false, false }, { 1, 2, false, false },
-        { 2, 0, false, false }, { 2, 1, true, false }, { 2, 2, true, false },
-        { 0, 0, false, true },
-    };
+TEST (Realtime, ProcessBlockNeverAllocates)
+{
+    ASSERT_NO_FATAL_FAILURE (expectTheCounterWorks());
 
     for (const bool avx2 : kernelSets())
     {
@@ -131,6 +137,57 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 counting = false;
 
                 ASSERT_EQ (allocations, 0) << "trigger " << m.trigger << " band " << m.band << " block " << block << (avx2 ? " AVX2" : " SSE2");
+            }
+        }
+    }
+}
+
+TEST (Realtime, EngineAloneNeverAllocates)
+{
+    ASSERT_NO_FATAL_FAILURE (expectTheCounterWorks());
+
+    std::vector<float> left (512), right (512), sidechain (512);
+    const int triggerTimes[] = { 3, 100, 101, 400 };
+
+    for (const bool avx2 : kernelSets())
+    {
+        for (const auto& m : modes)
+        {
+            DunmoPumpEngine engine;
+            engine.setKernelSet (avx2 ? DunmoPumpEngine::KernelSet::avx2 : DunmoPumpEngine::KernelSet::sse2);
+            engine.prepare (48000.0, 512, 0.0f);
+
+            DunmoPumpEngine::Settings settings;
+            settings.triggerMode = m.trigger;
+            settings.bandMode = m.band;
+            settings.bypass = m.bypass;
+            settings.nudgeMs = 3.0;
+
+            DunmoPumpEngine::Block block { left.data(), right.data(), 512, m.sidechain ? sidechain.data() : nullptr,
+                                           m.sidechain ? sidechain.data() : nullptr, triggerTimes, 4 };
+
+            for (int i = 0; i < 40; ++i)
+            {
+                for (int j = 0; j < 512; ++j)
+                    left[(size_t) j] = right[(size_t) j] = sidechain[(size_t) j] = 0.7f * std::sin ((float) (i * 512 + j) * 0.008f);
+
+                // A new curve, a new crossover and a trim glide between blocks.
+                if (i == 20)
+                {
+                    settings.crossoverHz = 222.0f;
+                    engine.setCurveTable (tableOf (DunmoCurve::fromFactory (5)));
+                }
+                if (i == 10)
+                    settings.outputTrimDb = -6.0f;
+
+                const DunmoPumpEngine::Position position { 124.0, i * 512 * 124.0 / 60.0 / 48000.0, i % 2 == 0 };
+
+                counting = true;
+                allocations = 0;
+                engine.process (settings, position, block);
+                counting = false;
+
+                ASSERT_EQ (allocations, 0) << "trigger " << m.trigger << " band " << m.band << " block " << i << (avx2 ? " AVX2" : " SSE2");
             }
         }
     }

@@ -16,6 +16,25 @@
 namespace PumpDsp::Avx2
 {
 #if DUNMO_AVX2
+namespace detail
+{
+    // The samples left over after the eight-lane steps take the SSE2 forms, compiled as such. Inlined
+    // into the eight-lane functions they would be compiled for FMA, and whether the compiler inlines
+    // them depends on what else the file holds: the same samples could then round differently from
+    // one build to the next.
+    [[gnu::noinline]] inline void baselineTargetGains (const float* table, const CurveSegments& segments, const float* phases,
+                                                       float* targets, int length, float depthFraction) noexcept
+    {
+        PumpDsp::targetGains (table, segments, phases, targets, length, depthFraction);
+    }
+
+    [[gnu::noinline]] inline void baselineSmoothGains (GainSmoother& smoother, float* targetsLeft, float* targetsRight,
+                                                       int length) noexcept
+    {
+        smoother.process (targetsLeft, targetsRight, length);
+    }
+} // namespace detail
+
 // True when the processor and the operating system support AVX2 and FMA.
 inline bool available() noexcept
 {
@@ -68,7 +87,7 @@ DUNMO_AVX2_TARGET inline void targetGains (const float* table, const CurveSegmen
         _mm256_storeu_ps (targets + k, _mm256_sub_ps (one, _mm256_mul_ps (_mm256_sub_ps (one, value), depth)));
     }
 
-    PumpDsp::targetGains (table, segments, phases + k, targets + k, length - k, depthFraction);
+    detail::baselineTargetGains (table, segments, phases + k, targets + k, length - k, depthFraction);
 }
 
 namespace detail
@@ -130,7 +149,7 @@ DUNMO_AVX2_TARGET inline void smoothGains (GainSmoother& smoother, float* target
     }
 
     // Fewer than eight left: the one-sample rule.
-    smoother.process (targetsLeft + k, targetsRight + k, length - k);
+    detail::baselineSmoothGains (smoother, targetsLeft + k, targetsRight + k, length - k);
 }
 
 // syncPhases, four samples at a time in double precision with the processor's floor.

@@ -4,48 +4,9 @@
 #include "../editor/VelmoDunmoEditor.h"
 #include "ParamIDs.h"
 #include "PumpDsp.h"
-#include "PumpDspAvx2.h"
 
 namespace
 {
-enum TriggerMode
-{
-    syncTrigger = 0,
-    midiTrigger = 1,
-    audioTrigger = 2
-};
-
-enum BandMode
-{
-    fullBand = 0,
-    lowBand = 1,
-    highBand = 2
-};
-
-// The engine's kernel sets as types, so that the sample loop is compiled once for each: SSE2, which
-// every x86-64 processor has, and AVX2 with FMA where the processor has them.
-struct Sse2Kernels
-{
-    static constexpr auto syncPhases = &PumpDsp::syncPhases;
-    static constexpr auto targetGains = &PumpDsp::targetGains;
-    static constexpr auto smoothGains = &PumpDsp::smoothGains;
-    static constexpr auto applyGains = &PumpDsp::applyGains;
-    static constexpr auto applyBandGains = &PumpDsp::applyBandGains;
-    static constexpr auto splitBands = &VelmoCrossover::process;
-};
-
-#if DUNMO_AVX2
-struct Avx2Kernels
-{
-    static constexpr auto syncPhases = &PumpDsp::Avx2::syncPhases;
-    static constexpr auto targetGains = &PumpDsp::Avx2::targetGains;
-    static constexpr auto smoothGains = &PumpDsp::Avx2::smoothGains;
-    static constexpr auto applyGains = &PumpDsp::Avx2::applyGains;
-    static constexpr auto applyBandGains = &PumpDsp::Avx2::applyBandGains;
-    static constexpr auto splitBands = &VelmoCrossover::processAvx2;
-};
-#endif
-
 juce::String midiNoteText (int value, int /*maximumStringLength*/)
 {
     if (value < 0)
@@ -94,13 +55,8 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
       raw (parameters)
 {
     curve.fillTable (curveTable.data());
-    audioTable = curveTable;
+    engine.setCurveTable (curveTable);
     audioTableVersion = curveVersion;
-    audioSegments.fill (audioTable.data());
-
-#if DUNMO_AVX2
-    useAvx2 = PumpDsp::Avx2::available();
-#endif
 }
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
@@ -174,28 +130,50 @@ const juce::String VelmoDunmoProcessor::getName() const
     return "Korrand Dunmo";
 }
 
-void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
+void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    currentSampleRate = sampleRate;
-
-    crossoverFilter.prepare (sampleRate);
-    crossoverFilter.setCutoffFrequency (150.0f);
-
-    // The trim starts at its setting: a glide from unity here would play the first 20 ms of every
-    // render or restart at the wrong level.
-    outputGain.prepare (sampleRate, 0.02, PumpDsp::decibelsToGain (raw.outputTrim.load()));
-
-    lastCrossoverHz = -1.0f;
-    oneShotPhase = 1.0;
-    gainLeft = gainRight = 1.0f;
-    pendingTriggerSamples = -1;
-    detectorLow1 = detectorLow2 = detectorEnvelope = 0.0f;
-    detectorArmed = true;
-    detectorHold = 0;
-    phaseLevels.reset();
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, raw.outputTrim.load());
 }
 
 void VelmoDunmoProcessor::releaseResources() {}
+
+void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0)
+        return;
+
+    // A host may hand over fewer channels than the layout promises.
+    if (getChannelCountOfBus (true, 0) < 2 || buffer.getNumChannels() < 2)
+        return;
+
+    auto mainBus = getBusBuffer (buffer, true, 0);
+
+    refreshAudioTable();
+
+    const auto position = readHostPosition (numSamples);
+    hostPlaying.store (position.playing);
+
+    const auto settings = readSettings();
+
+    DunmoPumpEngine::Block block { mainBus.getWritePointer (0), mainBus.getWritePointer (1), numSamples };
+
+    // Note-ons restart the cycle in the MIDI mode only, and a bypassed block restarts nothing.
+    TriggerTimes triggerTimes;
+    if (settings.triggerMode == DunmoPumpEngine::midiTrigger && ! settings.bypass)
+    {
+        block.triggerTimes = triggerTimes.data();
+        block.triggerCount = collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), triggerTimes);
+    }
+
+    if (settings.triggerMode == DunmoPumpEngine::audioTrigger)
+        viewSidechain (buffer, block);
+
+    publish (engine.process (settings, position, block), mainBus);
+}
 
 void VelmoDunmoProcessor::refreshAudioTable()
 {
@@ -203,23 +181,14 @@ void VelmoDunmoProcessor::refreshAudioTable()
 
     if (lock.isLocked() && audioTableVersion != curveVersion)
     {
-        audioTable = curveTable;
+        engine.setCurveTable (curveTable);
         audioTableVersion = curveVersion;
-        audioSegments.fill (audioTable.data());
     }
 }
 
-void VelmoDunmoProcessor::publishOutputLevel (const juce::AudioBuffer<float>& mainBus)
+DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
 {
-    const auto n = mainBus.getNumSamples();
-    const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n),
-                                PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
-    outputLevelDb.store (PumpDsp::gainToDecibels (peak));
-}
-
-VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition (int numSamples)
-{
-    HostPosition host;
+    DunmoPumpEngine::Position host;
     host.tempoBpm = (double) raw.bpm.load();
 
     auto* head = getPlayHead();
@@ -256,26 +225,27 @@ VelmoDunmoProcessor::HostPosition VelmoDunmoProcessor::readHostPosition (int num
     heldHost.playing = host.playing;
 
     if (host.playing)
-        heldHost.nextPpq = host.ppq + numSamples * host.tempoBpm / (60.0 * currentSampleRate);
+        heldHost.nextPpq = host.ppq + numSamples * host.tempoBpm / (60.0 * engine.getSampleRate());
 
     return host;
 }
 
-VelmoDunmoProcessor::BlockSettings VelmoDunmoProcessor::readBlockSettings (double tempoBpm) const
+DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings() const
 {
-    BlockSettings b;
-    b.beatsPerSample = tempoBpm / 60.0 / currentSampleRate;
-    b.cycleBeats = rateDivisionBeats ((int) raw.rate.load());
-    b.nudgeMs = (double) raw.nudge.load();
-    b.nudgeBeats = b.nudgeMs / 1000.0 * tempoBpm / 60.0;
-    b.depthFraction = raw.depth.load() * 0.01f;
-    b.mixFraction = raw.mix.load() * 0.01f;
-    b.spreadCycles = raw.spread.load() * 0.01f;
-    b.triggerMode = (int) raw.trigger.load();
-    b.triggerNote = juce::roundToInt (raw.midiNote.load());
-    b.bandMode = (int) raw.band.load();
-    b.bypass = raw.bypass.load() > 0.5f;
-    return b;
+    DunmoPumpEngine::Settings s;
+    s.cycleBeats = rateDivisionBeats ((int) raw.rate.load());
+    s.nudgeMs = (double) raw.nudge.load();
+    s.depthFraction = raw.depth.load() * 0.01f;
+    s.mixFraction = raw.mix.load() * 0.01f;
+    s.smoothMs = raw.smooth.load();
+    s.spreadCycles = raw.spread.load() * 0.01f;
+    s.triggerMode = (int) raw.trigger.load();
+    s.thresholdDb = raw.threshold.load();
+    s.bandMode = (int) raw.band.load();
+    s.crossoverHz = raw.crossover.load();
+    s.outputTrimDb = raw.outputTrim.load();
+    s.bypass = raw.bypass.load() > 0.5f;
+    return s;
 }
 
 int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept
@@ -298,303 +268,36 @@ int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int 
     return count;
 }
 
-void VelmoDunmoProcessor::updateCrossover()
+void VelmoDunmoProcessor::viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const
 {
-    const auto crossoverHz = raw.crossover.load();
-
-    if (crossoverHz != lastCrossoverHz)
-    {
-        crossoverFilter.setCutoffFrequency (crossoverHz);
-        lastCrossoverHz = crossoverHz;
-    }
-}
-
-void VelmoDunmoProcessor::processBypass (const juce::AudioBuffer<float>& mainBus)
-{
-    currentGain.store (1.0f);
-    publishOutputLevel (mainBus);
-}
-
-void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto numSamples = buffer.getNumSamples();
-
-    if (numSamples <= 0)
+    // The kick detector listens to the sidechain when the host feeds one, else to the main input.
+    if (getBusCount (true) < 2)
         return;
 
-    // A host may hand over fewer channels than the layout promises.
-    if (getChannelCountOfBus (true, 0) < 2 || buffer.getNumChannels() < 2)
-        return;
+    const auto sidechainChannels = getChannelCountOfBus (true, 1);
+    const auto offset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
 
-    auto mainBus = getBusBuffer (buffer, true, 0);
-
-    refreshAudioTable();
-
-    const auto host = readHostPosition (numSamples);
-    hostPlaying.store (host.playing);
-
-    const auto block = readBlockSettings (host.tempoBpm);
-
-    if (block.bypass)
+    if (sidechainChannels >= 1 && offset + sidechainChannels <= buffer.getNumChannels())
     {
-        processBypass (mainBus);
-        return;
+        block.sidechainLeft = buffer.getReadPointer (offset);
+        block.sidechainRight = sidechainChannels >= 2 ? buffer.getReadPointer (offset + 1) : block.sidechainLeft;
     }
-
-    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (raw.smooth.load(), (float) currentSampleRate);
-
-    double position = host.playing ? host.ppq : freeRunBeats;
-
-    TriggerTimes triggerTimes;
-    const auto triggerCount = block.triggerMode == midiTrigger ? collectMidiTriggers (midi, block.triggerNote, triggerTimes) : 0;
-
-    const auto detector = block.triggerMode == audioTrigger ? detectorInput (buffer, mainBus) : DetectorInput {};
-    const auto kick = block.triggerMode == audioTrigger ? PumpDsp::kickCoefficients (currentSampleRate, raw.threshold.load())
-                                                        : PumpDsp::KickCoefficients {};
-
-    // A negative nudge cannot make a trigger restart the cycle before it arrives.
-    const auto triggerDelaySamples = (int) (juce::jmax (block.nudgeMs, 0.0) * 0.001 * currentSampleRate);
-
-    if (block.bandMode != fullBand)
-        updateCrossover();
-
-    const SampleLoop loop { mainBus.getWritePointer (0), mainBus.getWritePointer (1), detector.left, detector.right,
-                            triggerTimes.data(), triggerCount, triggerDelaySamples, numSamples,
-                            block.beatsPerSample, block.nudgeBeats, block.cycleBeats, block.beatsPerSample / block.cycleBeats,
-                            block.depthFraction, block.mixFraction, block.spreadCycles, smoothCoefficient, kick };
-
-    const auto result = runSampleLoop (loop, block.triggerMode, block.bandMode, position);
-    position = result.position;
-
-    if (host.playing)
-        freeRunBeats = position;
-    else
-        freeRunBeats += numSamples * block.beatsPerSample;
-
-    recoverFromNonFiniteInput (block.bandMode != fullBand, block.triggerMode == audioTrigger);
-    applyOutputTrim (mainBus);
-
-    currentPhase.store (result.lastPhaseLeft);
-    currentGain.store (gainLeft);
-    publishOutputLevel (mainBus);
-    phaseLevels.publish();
 }
 
-template <bool sync, bool detect, int band, typename Kernels>
-VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::processSamples (const SampleLoop& loop, double position)
+void VelmoDunmoProcessor::publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus)
 {
-    // Members live in locals for the loop: the output pointers could alias them otherwise, and
-    // every sample would reload and store them.
-    auto oneShot = oneShotPhase;
-    auto pending = pendingTriggerSamples;
-    auto low1 = detectorLow1, low2 = detectorLow2, envelope = detectorEnvelope;
-    auto armed = detectorArmed;
-    auto hold = detectorHold;
-    const auto* table = audioTable.data();
-    const auto& segments = audioSegments;
+    if (readout.pumped)
+        currentPhase.store (readout.phase);
 
-    // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
-    // the gain smoothing, then the band split where one is chosen, then the gains are applied.
-    // Stages without a chain between samples vectorise, and the chains of the smoothing and the
-    // split are taken several samples per step.
-    constexpr int chunkSize = 64;
-    float phaseLeft[chunkSize], phaseRight[chunkSize];
-    float gainsLeft[chunkSize], gainsRight[chunkSize];
+    currentGain.store (readout.gain);
 
-    PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
-    int nextTrigger = 0;
-    float lastPhaseLeft = 0.0f;
+    const auto n = mainBus.getNumSamples();
+    const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n),
+                                PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
+    outputLevelDb.store (PumpDsp::gainToDecibels (peak));
 
-    for (int chunkStart = 0; chunkStart < loop.numSamples; chunkStart += chunkSize)
-    {
-        const auto length = juce::jmin (chunkSize, loop.numSamples - chunkStart);
-
-        if constexpr (sync)
-        {
-            Kernels::syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
-                                 loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length);
-        }
-        else
-        {
-            // The samples of this chunk at which triggers arrive: kicks found by the detector, or
-            // the block's note-ons.
-            int arrivals[chunkSize];
-            int arrivalCount = 0;
-
-            if constexpr (detect)
-            {
-                for (int k = 0; k < length; ++k)
-                {
-                    const auto j = chunkStart + k;
-                    const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
-                    if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
-                        arrivals[arrivalCount++] = k;
-                }
-            }
-            else
-            {
-                for (; nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] < chunkStart + length; ++nextTrigger)
-                    arrivals[arrivalCount++] = juce::jmax (0, loop.triggerTimes[nextTrigger] - chunkStart);
-            }
-
-            PumpDsp::oneShotPhases (oneShot, pending, arrivals, arrivalCount, loop.triggerDelaySamples, loop.oneShotIncrement,
-                                    phaseLeft, length);
-        }
-
-        lastPhaseLeft = phaseLeft[length - 1];
-
-        // What drives the pump, by phase, for the editor to draw; read before the gains change the
-        // input in place.
-        if constexpr (detect)
-            phaseLevels.accumulate (phaseLeft, loop.detectorLeft + chunkStart, loop.detectorRight + chunkStart, length);
-        else
-            phaseLevels.accumulate (phaseLeft, loop.left + chunkStart, loop.right + chunkStart, length);
-
-        Kernels::targetGains (table, segments, phaseLeft, gainsLeft, length, loop.depthFraction);
-
-        // Both channels share one phase outside Sync, so one lookup serves both.
-        if constexpr (sync)
-        {
-            Kernels::targetGains (table, segments, phaseRight, gainsRight, length, loop.depthFraction);
-        }
-        else
-        {
-            std::copy (gainsLeft, gainsLeft + length, gainsRight);
-        }
-
-        Kernels::smoothGains (smoother, gainsLeft, gainsRight, length);
-
-        auto* left = loop.left + chunkStart;
-        auto* right = loop.right + chunkStart;
-
-        if constexpr (band == fullBand)
-        {
-            Kernels::applyGains (left, gainsLeft, loop.mixFraction, length);
-            Kernels::applyGains (right, gainsRight, loop.mixFraction, length);
-        }
-        else
-        {
-            float lowL[chunkSize], highL[chunkSize], lowR[chunkSize], highR[chunkSize];
-            (crossoverFilter.*Kernels::splitBands) (left, right, lowL, highL, lowR, highR, length);
-
-            // Only the chosen band pumps; the other passes at unity.
-            if constexpr (band == lowBand)
-            {
-                Kernels::applyBandGains (left, lowL, highL, gainsLeft, loop.mixFraction, length);
-                Kernels::applyBandGains (right, lowR, highR, gainsRight, loop.mixFraction, length);
-            }
-            else
-            {
-                Kernels::applyBandGains (left, highL, lowL, gainsLeft, loop.mixFraction, length);
-                Kernels::applyBandGains (right, highR, lowR, gainsRight, loop.mixFraction, length);
-            }
-        }
-    }
-
-    if constexpr (sync)
-        position += loop.numSamples * loop.beatsPerSample;
-
-    gainLeft = smoother.left;
-    gainRight = smoother.right;
-    oneShotPhase = oneShot;
-    pendingTriggerSamples = pending;
-    detectorLow1 = low1;
-    detectorLow2 = low2;
-    detectorEnvelope = envelope;
-    detectorArmed = armed;
-    detectorHold = hold;
-
-    return { position, lastPhaseLeft };
-}
-
-// After processSamples: clang instantiates the specialisations named inside the generic lambdas
-// below only when the template is already defined.
-VelmoDunmoProcessor::LoopResult VelmoDunmoProcessor::runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position)
-{
-    // One specialised loop per clock, detector and band keeps per-sample branching out of the hot path.
-    auto forBand = [&] (auto sync, auto detect, auto kernels) -> LoopResult
-    {
-        using Kernels = decltype (kernels);
-        constexpr auto clocked = decltype (sync)::value;
-        constexpr auto detecting = decltype (detect)::value;
-
-        switch (bandMode)
-        {
-            case lowBand:
-                return processSamples<clocked, detecting, lowBand, Kernels> (loop, position);
-            case highBand:
-                return processSamples<clocked, detecting, highBand, Kernels> (loop, position);
-            default:
-                return processSamples<clocked, detecting, fullBand, Kernels> (loop, position);
-        }
-    };
-
-    auto forTrigger = [&] (auto kernels) -> LoopResult
-    {
-        using Yes = std::true_type;
-        using No = std::false_type;
-
-        if (triggerMode == syncTrigger)
-            return forBand (Yes {}, No {}, kernels);
-
-        if (triggerMode == audioTrigger)
-            return forBand (No {}, Yes {}, kernels);
-
-        return forBand (No {}, No {}, kernels);
-    };
-
-#if DUNMO_AVX2
-    if (useAvx2)
-        return forTrigger (Avx2Kernels {});
-#endif
-
-    return forTrigger (Sse2Kernels {});
-}
-
-VelmoDunmoProcessor::DetectorInput VelmoDunmoProcessor::detectorInput (juce::AudioBuffer<float>& buffer,
-                                                                       juce::AudioBuffer<float>& mainBus) const
-{
-    if (getBusCount (true) >= 2)
-    {
-        const auto sidechainChannels = getChannelCountOfBus (true, 1);
-        const auto offset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-
-        if (sidechainChannels >= 1 && offset + sidechainChannels <= buffer.getNumChannels())
-        {
-            const auto* l = buffer.getReadPointer (offset);
-            return { l, sidechainChannels >= 2 ? buffer.getReadPointer (offset + 1) : l };
-        }
-    }
-
-    return { mainBus.getReadPointer (0), mainBus.getReadPointer (1) };
-}
-
-void VelmoDunmoProcessor::recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan)
-{
-    // One NaN or infinite input sample would otherwise poison these states for good: the split
-    // bands and the audio trigger would stay silent until the host prepares again.
-    if (crossoverRan && ! crossoverFilter.isFinite())
-        crossoverFilter.reset();
-
-    if (detectorRan && ! (std::isfinite (detectorLow1) && std::isfinite (detectorLow2) && std::isfinite (detectorEnvelope)))
-    {
-        detectorLow1 = detectorLow2 = detectorEnvelope = 0.0f;
-        detectorArmed = true;
-        detectorHold = 0;
-    }
-
-    // Parameters read as their defaults when not finite, but a host may report an absurd, finite
-    // tempo: block after block it runs the free-running clock to infinity, so it starts again.
-    if (! std::isfinite (freeRunBeats))
-        freeRunBeats = 0.0;
-}
-
-void VelmoDunmoProcessor::applyOutputTrim (juce::AudioBuffer<float>& mainBus)
-{
-    outputGain.setTarget (PumpDsp::decibelsToGain (raw.outputTrim.load()));
-    outputGain.process (mainBus.getWritePointer (0), mainBus.getWritePointer (1), mainBus.getNumSamples());
+    if (readout.pumped)
+        engine.publishPhaseLevels();
 }
 
 double VelmoDunmoProcessor::getTailLengthSeconds() const { return 0.0; }

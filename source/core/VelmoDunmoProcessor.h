@@ -2,13 +2,10 @@
 
 #include "../curve/DunmoCurve.h"
 #include "../curve/DunmoCurveHistory.h"
-#include "DunmoPhaseLevels.h"
-#include "PumpDsp.h"
+#include "DunmoPumpEngine.h"
 #include "RawParameterValue.h"
-#include "VelmoCrossover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cmath>
@@ -69,7 +66,7 @@ public:
     // The driving signal's level by phase, published by the audio thread for the editor.
     const DunmoPhaseLevels& getPhaseLevels() const noexcept
     {
-        return phaseLevels;
+        return engine.getPhaseLevels();
     }
 
     juce::AudioProcessorValueTreeState parameters;
@@ -99,21 +96,15 @@ public:
 private:
     friend class VelmoDunmoProcessorTestAccess;
 
-    using CurveTable = std::array<float, curveTableSize>;
+    using CurveTable = DunmoPumpEngine::CurveTable;
     // Qualifying note-ons of one block beyond this many are ignored.
     static constexpr int maxTriggersPerBlock = 64;
     using TriggerTimes = std::array<int, maxTriggersPerBlock>;
 
-    struct HostPosition
-    {
-        double tempoBpm = 120.0;
-        double ppq = 0.0;
-        bool playing = false;
-    };
-
     // What the host said last, carried through blocks that bring no position: LV2 hosts send
-    // one only when the transport or the tempo changes. prepareToPlay keeps it, as it keeps
-    // freeRunBeats: a host that prepares the plug-in again need not send its position again.
+    // one only when the transport or the tempo changes. prepareToPlay keeps it, as the engine
+    // keeps its free-running clock: a host that prepares the plug-in again need not send its
+    // position again.
     struct HeldHostPosition
     {
         bool valid = false;
@@ -123,63 +114,12 @@ private:
         double nextPpq = 0.0;
     };
 
-    struct BlockSettings
-    {
-        double beatsPerSample = 0.0;
-        double cycleBeats = 1.0;
-        double nudgeMs = 0.0;
-        double nudgeBeats = 0.0;
-        float depthFraction = 1.0f;
-        float mixFraction = 1.0f;
-        float spreadCycles = 0.0f;
-        int triggerMode = 0;
-        int triggerNote = -1;
-        int bandMode = 0;
-        bool bypass = false;
-    };
-
-    struct DetectorInput
-    {
-        const float* left = nullptr;
-        const float* right = nullptr;
-    };
-
-    struct SampleLoop
-    {
-        float* left;
-        float* right;
-        const float* detectorLeft;
-        const float* detectorRight;
-        const int* triggerTimes;
-        int triggerCount;
-        int triggerDelaySamples;
-        int numSamples;
-        double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement;
-        float depthFraction, mixFraction, spreadCycles, smoothCoefficient;
-        PumpDsp::KickCoefficients kick;
-    };
-
-    struct LoopResult
-    {
-        double position;
-        float lastPhaseLeft;
-    };
-
     void refreshAudioTable();
-    HostPosition readHostPosition (int numSamples);
-    BlockSettings readBlockSettings (double tempoBpm) const;
+    DunmoPumpEngine::Position readHostPosition (int numSamples);
+    DunmoPumpEngine::Settings readSettings() const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
-    DetectorInput detectorInput (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& mainBus) const;
-    void updateCrossover();
-    LoopResult runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position);
-    template <bool sync, bool detect, int band, typename Kernels>
-    LoopResult processSamples (const SampleLoop& loop, double position);
-    void processBypass (const juce::AudioBuffer<float>& mainBus);
-    void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan);
-    void applyOutputTrim (juce::AudioBuffer<float>& mainBus);
-    void publishOutputLevel (const juce::AudioBuffer<float>& mainBus);
-
-    double currentSampleRate = 44100.0;
+    void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const;
+    void publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus);
 
     // With curveLock held: the curve, its table and its preset index, under a new version.
     int storeCurve (DunmoCurve&& sanitised, int newPresetIndex);
@@ -193,30 +133,11 @@ public:
     std::atomic<int> presetIndex { 0 };
 
 private:
-    CurveTable audioTable {};
+    // The version of the table the engine plays; audio thread.
     int audioTableVersion = 1;
-    // audioTable's intervals, rebuilt with every copy: the engine's lookups read these.
-    PumpDsp::CurveSegments audioSegments {};
-
     HeldHostPosition heldHost;
-    double freeRunBeats = 0.0;
-    double oneShotPhase = 1.0;
-    int pendingTriggerSamples = -1;
 
-    float gainLeft = 1.0f, gainRight = 1.0f;
-
-    float detectorLow1 = 0.0f, detectorLow2 = 0.0f, detectorEnvelope = 0.0f;
-    bool detectorArmed = true;
-    int detectorHold = 0;
-
-    DunmoPhaseLevels phaseLevels;
-
-    // The eight-lane kernels run where the processor has them; the SSE2 ones everywhere else.
-    bool useAvx2 = false;
-
-    VelmoCrossover crossoverFilter;
-    float lastCrossoverHz = -1.0f;
-    PumpDsp::GainRamp outputGain;
+    DunmoPumpEngine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoDunmoProcessor)
 };

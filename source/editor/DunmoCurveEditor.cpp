@@ -1,6 +1,7 @@
 #include "DunmoCurveEditor.h"
 
 #include "look/Palette.h"
+#include "look/VelmoPaintBehind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -497,23 +498,6 @@ juce::Range<int> DunmoCurveEditor::verticesReaching (juce::Rectangle<int> area) 
     return all.getIntersectionWith ({ juce::jmin (first, all.getEnd()), juce::jmax (end, 0) });
 }
 
-void DunmoCurveEditor::paintParentInCorners (juce::Graphics& g)
-{
-    // Marked opaque by its owner, the panel is painted without anything behind it, which spares the
-    // owner redrawing its backdrop under every playhead move. The four corners outside the rounded
-    // panel still show the owner's painting, so only they are taken from it.
-    auto* parent = getParentComponent();
-    if (parent == nullptr)
-        return;
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    const auto bounds = getLocalBounds();
-    g.excludeClipRegion (bounds.reduced (panelCornerSize, 0));
-    g.excludeClipRegion (bounds.reduced (0, panelCornerSize));
-    g.setOrigin (-getPosition());
-    parent->paint (g);
-}
-
 void DunmoCurveEditor::paint (juce::Graphics& g)
 {
     const auto area = plotArea();
@@ -521,8 +505,11 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
     const auto plotH = area.getHeight();
     const auto accent = Palette::accentBright;
 
+    // Marked opaque by its owner, the panel is painted without anything behind it, which spares the
+    // owner redrawing its backdrop under every playhead move; only the four corners outside the
+    // rounded panel show what lies behind.
     if (isOpaque())
-        paintParentInCorners (g);
+        paintParentBehind (g, *this, panelCornerSize);
 
     // Between its rounded ends the panel is a plain rectangle over the whole height, which is where
     // the playhead's repaints fall: filled as one there, the rounded outline need not be traced.

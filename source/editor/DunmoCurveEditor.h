@@ -61,7 +61,6 @@ public:
 private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void notifyValueChanged();
-    void paintParentInCorners (juce::Graphics& g);
 
     juce::Rectangle<float> plotArea() const;
     juce::Rectangle<int> playheadStrip() const;

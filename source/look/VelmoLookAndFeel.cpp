@@ -1,5 +1,7 @@
 #include "VelmoLookAndFeel.h"
 
+#include "VelmoPaintBehind.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
@@ -123,14 +125,7 @@ void VelmoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     // A toggle its owner marks opaque is painted with nothing behind it, so that the lamp's pulse
     // does not redraw the window under it: it takes what lies behind from its parent's painting.
     if (toggle.isOpaque())
-    {
-        if (auto* parent = toggle.getParentComponent())
-        {
-            const juce::Graphics::ScopedSaveState saved (g);
-            g.setOrigin (-toggle.getPosition());
-            parent->paint (g);
-        }
-    }
+        paintParentBehind (g, toggle);
 
     // The REC lamp breathes with the clock; it moves only as often as the owner repaints it.
     g.setColour (bypassed ? Palette::muted : Palette::hot.withAlpha (recLampAlpha (juce::Time::getMillisecondCounterHiRes())));

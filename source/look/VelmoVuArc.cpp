@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 #include "VelmoLookAndFeel.h"
+#include "VelmoPaintBehind.h"
 
 #include <cmath>
 
@@ -62,14 +63,7 @@ void VelmoVuArc::paint (juce::Graphics& g)
 
     // Opaque, so the window's backdrop is not redrawn behind every needle move; the four corners
     // outside the rounded face are the only pixels taken from the parent's painting.
-    if (auto* parent = getParentComponent())
-    {
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.excludeClipRegion (getLocalBounds().reduced (faceCornerSize, 0));
-        g.excludeClipRegion (getLocalBounds().reduced (0, faceCornerSize));
-        g.setOrigin (-getPosition());
-        parent->paint (g);
-    }
+    paintParentBehind (g, *this, faceCornerSize);
 
     // Everything but the needle stays the same from one level to the next: drawn once per size.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();

@@ -1,0 +1,221 @@
+// The engine on its own, as the processor drives it: settings, a position, trigger times and
+// sample views in, pumped samples and a readout out. No processor, parameters or play head here.
+#include "core/DunmoPumpEngine.h"
+#include "core/PumpDspAvx2.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr float tolerance = 2.0e-6f;
+
+// Level = phase, so a constant input of 1 reads the phase back.
+DunmoPumpEngine::CurveTable rampTable()
+{
+    DunmoPumpEngine::CurveTable table {};
+    for (int i = 0; i < curveTableSize; ++i)
+        table[(size_t) i] = (float) i / (float) (curveTableSize - 1);
+    return table;
+}
+
+std::vector<DunmoPumpEngine::KernelSet> kernelSets()
+{
+    std::vector<DunmoPumpEngine::KernelSet> sets { DunmoPumpEngine::KernelSet::sse2 };
+#if DUNMO_AVX2
+    if (PumpDsp::Avx2::available())
+        sets.push_back (DunmoPumpEngine::KernelSet::avx2);
+#endif
+    return sets;
+}
+
+// An engine prepared at 48 kHz with the ramp curve and no smoothing, one beat per cycle.
+struct Engine
+{
+    explicit Engine (DunmoPumpEngine::KernelSet kernels = DunmoPumpEngine::KernelSet::sse2)
+    {
+        engine.setKernelSet (kernels);
+        engine.setCurveTable (rampTable());
+        engine.prepare (sampleRate, 512, 0.0f);
+        settings.smoothMs = 0.0f;
+        settings.cycleBeats = 1.0;
+        position.tempoBpm = 120.0;
+    }
+
+    // Runs `n` samples of a constant input; channel 0 then channel 1 of the output.
+    std::vector<float> run (int n, float value = 1.0f, std::vector<int> triggers = {}, const float* sidechain = nullptr)
+    {
+        std::vector<float> out ((size_t) (2 * n), value);
+        DunmoPumpEngine::Block block;
+        block.left = out.data();
+        block.right = out.data() + n;
+        block.numSamples = n;
+        block.sidechainLeft = block.sidechainRight = sidechain;
+        block.triggerTimes = triggers.data();
+        block.triggerCount = (int) triggers.size();
+        readout = engine.process (settings, position, block);
+        return out;
+    }
+
+    DunmoPumpEngine engine;
+    DunmoPumpEngine::Settings settings;
+    DunmoPumpEngine::Position position;
+    DunmoPumpEngine::Readout readout;
+};
+} // namespace
+
+TEST (PumpEngine, SyncFollowsThePositionAndFreeRunsWhenNotPlaying)
+{
+    for (const auto kernels : kernelSets())
+    {
+        Engine e (kernels);
+        e.settings.spreadCycles = 0.25f;
+        e.position = { 120.0, 10.25, true };
+
+        auto out = e.run (480);
+        EXPECT_NEAR (out[0], 0.25f, tolerance);
+        EXPECT_NEAR (out[480], 0.5f, tolerance);
+        // 480 samples at 120 BPM are 0.02 beats.
+        EXPECT_NEAR (out[479], 0.25f + 0.02f * 479.0f / 480.0f, 1.0e-5f);
+        EXPECT_TRUE (e.readout.pumped);
+        EXPECT_NEAR (e.readout.phase, out[479], tolerance);
+        EXPECT_NEAR (e.readout.gain, out[479], tolerance);
+
+        // Stopped: the position given is ignored and the engine's own clock goes on.
+        e.position = { 120.0, 99.5, false };
+        out = e.run (480);
+        EXPECT_NEAR (out[0], 0.27f, 1.0e-5f);
+        out = e.run (1);
+        EXPECT_NEAR (out[0], 0.29f, 1.0e-5f);
+    }
+}
+
+TEST (PumpEngine, MidiTriggerTimesRestartTheCycleAfterTheNudge)
+{
+    for (const auto kernels : kernelSets())
+    {
+        Engine e (kernels);
+        e.settings.triggerMode = DunmoPumpEngine::midiTrigger;
+        e.settings.nudgeMs = 5.0; // 240 samples at 48 kHz
+
+        // Idle at the curve's end until the first trigger.
+        auto out = e.run (64, 1.0f, { 10 });
+        EXPECT_EQ (out[0], 1.0f);
+        EXPECT_EQ (out[63], 1.0f);
+
+        // The restart pending from sample 10 falls due in this block.
+        out = e.run (512);
+        EXPECT_EQ (out[185], 1.0f);
+        EXPECT_EQ (out[186], 0.0f);
+        EXPECT_NEAR (out[511], 325.0f / 24000.0f, 1.0e-6f);
+
+        // Trigger times mean nothing outside the MIDI mode.
+        Engine sync (kernels);
+        sync.position = { 120.0, 0.5, true };
+        EXPECT_NEAR (sync.run (8, 1.0f, { 0, 3 })[3], 0.5f + 3.0f / 24000.0f, 1.0e-6f);
+    }
+}
+
+TEST (PumpEngine, DetectorListensToTheSidechainWhenOneIsGiven)
+{
+    // A 60 Hz burst well above the -24 dB threshold.
+    std::vector<float> burst (2048);
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = 0.8f * std::sin (6.2831853f * 60.0f * (float) i / (float) sampleRate);
+    const std::vector<float> silence (burst.size(), 0.0f);
+
+    struct Case
+    {
+        const char* label;
+        float mainLevel;
+        const float* sidechain;
+        bool fires;
+    };
+
+    const Case cases[] = {
+        { "main input, no sidechain", 1.0f, nullptr, true },
+        { "loud main input, silent sidechain", 1.0f, silence.data(), false },
+        { "burst on the sidechain", 0.0f, burst.data(), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        Engine e;
+        e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+        e.settings.cycleBeats = 4.0;
+
+        // The main input carries the burst too, scaled by mainLevel.
+        std::vector<float> out (2 * burst.size());
+        for (size_t i = 0; i < burst.size(); ++i)
+            out[i] = out[i + burst.size()] = burst[i] * c.mainLevel;
+
+        DunmoPumpEngine::Block block { out.data(), out.data() + burst.size(), (int) burst.size(), c.sidechain, c.sidechain, nullptr, 0 };
+        const auto readout = e.engine.process (e.settings, e.position, block);
+
+        EXPECT_EQ (readout.phase < 1.0f, c.fires) << c.label;
+        EXPECT_EQ (e.engine.isDetectorArmed(), ! c.fires) << c.label;
+    }
+}
+
+TEST (PumpEngine, BypassedBlocksLeaveAudioAndStateAlone)
+{
+    for (const auto kernels : kernelSets())
+    {
+        Engine bypassing (kernels), plain (kernels);
+        for (auto* e : { &bypassing, &plain })
+        {
+            e->settings.smoothMs = 2.0f;
+            e->settings.bandMode = DunmoPumpEngine::lowBand;
+            e->position = { 120.0, 0.0, false };
+        }
+
+        bypassing.run (300, 0.5f);
+        plain.run (300, 0.5f);
+        const auto phaseBefore = bypassing.readout.phase;
+
+        bypassing.settings.bypass = true;
+        bypassing.settings.outputTrimDb = -6.0f;
+        const auto untouched = bypassing.run (200, 0.25f);
+        EXPECT_FALSE (bypassing.readout.pumped);
+        EXPECT_EQ (bypassing.readout.phase, phaseBefore);
+        EXPECT_EQ (bypassing.readout.gain, 1.0f);
+        for (const auto v : untouched)
+            ASSERT_EQ (v, 0.25f);
+
+        // The clock, the followers and the filter take up where they were, as if the bypassed
+        // block had never come.
+        bypassing.settings.bypass = false;
+        bypassing.settings.outputTrimDb = 0.0f;
+        EXPECT_EQ (bypassing.run (300, 0.5f), plain.run (300, 0.5f));
+    }
+}
+
+TEST (PumpEngine, PrepareResetsTheBlockToBlockStateButKeepsTheClock)
+{
+    Engine e;
+    e.settings.triggerMode = DunmoPumpEngine::midiTrigger;
+    e.run (100, 1.0f, { 0 });
+    EXPECT_LT (e.readout.phase, 1.0f);
+
+    // Free-running 480 samples from 0: 0.02 beats.
+    e.settings.triggerMode = DunmoPumpEngine::syncTrigger;
+    e.settings.bandMode = DunmoPumpEngine::highBand;
+    e.settings.crossoverHz = 222.0f;
+    e.run (380);
+    EXPECT_EQ (e.engine.getCrossoverHz(), 222.0f);
+
+    // The trim starts at the value prepare is given, with no glide from unity.
+    e.engine.prepare (sampleRate, 64, -6.0f);
+    EXPECT_EQ (e.engine.getCrossoverHz(), -1.0f);
+    EXPECT_EQ (e.engine.getMaximumBlockSize(), 64);
+
+    e.settings.bandMode = DunmoPumpEngine::fullBand;
+    e.settings.outputTrimDb = -6.0f;
+    auto out = e.run (1);
+    EXPECT_NEAR (out[0], 0.02f * 0.501187f, 1.0e-6f);
+
+    e.settings.triggerMode = DunmoPumpEngine::midiTrigger;
+    EXPECT_NEAR (e.run (1)[0], 0.501187f, 1.0e-6f);
+}
