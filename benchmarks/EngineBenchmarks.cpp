@@ -39,7 +39,7 @@ enum class Mode
 
 void setParameter (VelmoDunmoProcessor& p, const juce::String& id, float value)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 

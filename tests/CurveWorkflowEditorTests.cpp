@@ -51,7 +51,7 @@ protected:
     Shown shown()
     {
         expectSameCurve (access->curveEditor().getCurve(), processor.getCurve(), "curve editor");
-        return { processor.getCurve(), processor.presetIndex.load(), access->presetBox().getText() };
+        return { processor.getCurve(), processor.getPresetIndex(), access->presetBox().getText() };
     }
 
     void expectShown (const Shown& expected, const juce::String& where)
@@ -196,15 +196,15 @@ TEST_F (CurveWorkflowTest, KeysWorkAndTheHistoryOutlivesTheWindowUntilAStateIsRe
 
     access->nextButton().onClick();
     access->nextButton().onClick();
-    EXPECT_EQ (processor.presetIndex.load(), 2);
+    EXPECT_EQ (processor.getPresetIndex(), 2);
 
     EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
-    EXPECT_EQ (processor.presetIndex.load(), 1);
+    EXPECT_EQ (processor.getPresetIndex(), 1);
     EXPECT_TRUE (keys.keyPressed (ctrl ('z', true), editor.get()));
-    EXPECT_EQ (processor.presetIndex.load(), 2);
+    EXPECT_EQ (processor.getPresetIndex(), 2);
     EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
     EXPECT_TRUE (keys.keyPressed (ctrl ('y'), editor.get()));
-    EXPECT_EQ (processor.presetIndex.load(), 2);
+    EXPECT_EQ (processor.getPresetIndex(), 2);
     EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z'), editor.get()));
     EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier, 0), editor.get()));
 
@@ -282,8 +282,8 @@ TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
     // Nothing changed, and the history was not touched: redo is still unavailable, undo still available.
     expectShown (before, "after the refusals");
     EXPECT_EQ (processor.getCurveVersion(), version);
-    EXPECT_FALSE (processor.curveHistory.canRedo());
-    EXPECT_TRUE (processor.curveHistory.canUndo());
+    EXPECT_FALSE (processor.canRedoCurve());
+    EXPECT_TRUE (processor.canUndoCurve());
 
     // The messages follow the tips' language.
     access->languageSwitch().onClick();
@@ -320,7 +320,7 @@ TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
     EXPECT_EQ (menuItems(), (Items { { "Undo", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->curveActions().perform (DunmoCurveActions::undoItem);
-    EXPECT_EQ (processor.presetIndex.load(), 0);
+    EXPECT_EQ (processor.getPresetIndex(), 0);
     access->languageSwitch().onClick();
     EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
 
@@ -342,7 +342,7 @@ TEST_F (CurveWorkflowTest, TimerDrawsTheDrivingSignalBehindTheCurve)
         processor.processBlock (buffer, midi);
     }
 
-    const auto levels = processor.getPhaseLevels().snapshot();
+    const auto levels = processor.getReadout().phaseLevels.snapshot();
     ASSERT_EQ (*std::max_element (levels.begin(), levels.end()), 0.5f);
 
     // Half of full scale is 6 dB down a 48 dB trace.
@@ -369,7 +369,7 @@ TEST_F (CurveWorkflowTest, AnEditOfTheCurveShownBeforeARestoreNeverWritesItBack)
     processor.setStateInformation (state.getData(), (int) state.getSize());
     doubleClick (plot (0.8f, 0.2f));
     expectSameCurve (processor.getCurve(), restoredCurve, "edited after the restore");
-    EXPECT_EQ (processor.presetIndex.load(), 6);
+    EXPECT_EQ (processor.getPresetIndex(), 6);
 
     editor->timerCallback();
     expectShown ({ restoredCurve, 6, factoryCurveName (6) }, "after a tick");

@@ -98,18 +98,18 @@ TEST (CurveHistory, ARestoredStateStartsAFreshHistoryADamagedOneDoesNot)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    processor.curveHistory.record ({ processor.getCurve(), processor.presetIndex.load() });
+    processor.recordCurveStep ({ processor.getCurve(), processor.getPresetIndex() });
     processor.setStateInformation ("junk", 4);
-    EXPECT_TRUE (processor.curveHistory.canUndo());
+    EXPECT_TRUE (processor.canUndoCurve());
 
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_FALSE (processor.curveHistory.canUndo());
-    EXPECT_FALSE (processor.curveHistory.undo ({}).has_value());
+    EXPECT_FALSE (processor.canUndoCurve());
+    EXPECT_FALSE (processor.takeUndoStep ({}).has_value());
 
     // Recording after the restore starts from nothing but that step.
-    processor.curveHistory.record ({ awkwardCurve(), -1 });
-    EXPECT_TRUE (processor.curveHistory.undo ({}).has_value());
-    EXPECT_FALSE (processor.curveHistory.canUndo());
+    processor.recordCurveStep ({ awkwardCurve(), -1 });
+    EXPECT_TRUE (processor.takeUndoStep ({}).has_value());
+    EXPECT_FALSE (processor.canUndoCurve());
 }
 
 //==============================================================================
@@ -333,7 +333,7 @@ TEST (PhaseLevels, TheKickLandsInItsPhaseBinInEveryMode)
             f.process (buffer, midi);
         }
 
-        const auto levels = f.processor.getPhaseLevels().snapshot();
+        const auto levels = f.processor.getReadout().phaseLevels.snapshot();
         EXPECT_EQ (loudestBin (levels), c.expectedBin) << c.name;
         EXPECT_GT (levels[(size_t) c.expectedBin], 0.5f) << c.name;
 
@@ -360,7 +360,7 @@ TEST (PhaseLevels, NonFiniteInputAndTinyBlocksLeaveAFiniteTrace)
             f.process (buffer);
         }
 
-        const auto levels = f.processor.getPhaseLevels().snapshot();
+        const auto levels = f.processor.getReadout().phaseLevels.snapshot();
         for (const auto level : levels)
         {
             EXPECT_TRUE (std::isfinite (level));

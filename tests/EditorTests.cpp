@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ProcessorTestAccess.h"
 
 #include "core/ParamIDs.h"
 #include "curve/FactoryCurves.h"
@@ -180,7 +181,7 @@ TEST_F (EditorTest, CurveEditsBecomeTheCustomPresetAndStayInTheEditor)
     ASSERT_TRUE (access->curveEditor().onCurveChanged);
     access->curveEditor().onCurveChanged (access->curveEditor().getCurve());
 
-    EXPECT_EQ (processor.presetIndex.load(), customPresetIndex);
+    EXPECT_EQ (processor.getPresetIndex(), customPresetIndex);
     expectSameCurve (processor.getCurve(), edited);
     EXPECT_EQ (access->presetBox().getSelectedId(), customItemId);
     EXPECT_EQ (access->presetBox().getText(), "Custom");
@@ -200,7 +201,7 @@ TEST_F (EditorTest, PresetBoxLoadsTheChosenFactoryCurve)
     openEditor();
     access->presetBox().setSelectedId (4 + 2, juce::sendNotificationSync);
 
-    EXPECT_EQ (processor.presetIndex.load(), 4);
+    EXPECT_EQ (processor.getPresetIndex(), 4);
     expectSameCurve (processor.getCurve(), DunmoCurve::fromFactory (4));
     expectSameCurve (access->curveEditor().getCurve(), DunmoCurve::fromFactory (4));
 }
@@ -237,7 +238,7 @@ TEST_F (EditorTest, PreviousAndNextStepThroughTheFactoryCurves)
         button.onClick();
 
         const auto where = juce::String (c.start) + (c.delta > 0 ? " >" : " <");
-        EXPECT_EQ (processor.presetIndex.load(), c.expected) << where;
+        EXPECT_EQ (processor.getPresetIndex(), c.expected) << where;
         expectSameCurve (processor.getCurve(), DunmoCurve::fromFactory (c.expected));
         expectSameCurve (access->curveEditor().getCurve(), DunmoCurve::fromFactory (c.expected));
         EXPECT_EQ (access->presetBox().getText(), factoryCurveName (c.expected)) << where;
@@ -262,7 +263,7 @@ TEST_F (EditorTest, PresetBoxShowsAnyRestoredIndex)
     openEditor();
     for (const auto& c : cases)
     {
-        processor.presetIndex = c.presetIndex;
+        VelmoDunmoProcessorTestAccess::setPresetIndex (processor, c.presetIndex);
         editor->timerCallback();
         const auto expected = c.text != nullptr ? juce::String (c.text) : factoryCurveName (c.presetIndex);
         EXPECT_EQ (access->presetBox().getText(), expected) << c.presetIndex;
@@ -346,7 +347,7 @@ TEST_F (EditorTest, PillClicksSetTheirChoiceAndOnlyTheTimerLightsThem)
 
     EXPECT_FALSE (access->audio().getClickingTogglesState());
     access->audio().onClick();
-    EXPECT_EQ ((int) processor.parameters.getRawParameterValue (ParamIDs::trigger)->load(), 2);
+    EXPECT_EQ ((int) processor.getParameterState().getRawParameterValue (ParamIDs::trigger)->load(), 2);
     EXPECT_FALSE (access->audio().getToggleState());
 
     editor->timerCallback();
@@ -356,11 +357,11 @@ TEST_F (EditorTest, PillClicksSetTheirChoiceAndOnlyTheTimerLightsThem)
     // A click on a pill already on sets the same value again and leaves it on.
     access->audio().onClick();
     editor->timerCallback();
-    EXPECT_EQ ((int) processor.parameters.getRawParameterValue (ParamIDs::trigger)->load(), 2);
+    EXPECT_EQ ((int) processor.getParameterState().getRawParameterValue (ParamIDs::trigger)->load(), 2);
     EXPECT_TRUE (access->audio().getToggleState());
 
     access->high().onClick();
-    EXPECT_EQ ((int) processor.parameters.getRawParameterValue (ParamIDs::band)->load(), 2);
+    EXPECT_EQ ((int) processor.getParameterState().getRawParameterValue (ParamIDs::band)->load(), 2);
 }
 
 TEST_F (EditorTest, TempoCaptionFollowsTheHostTransport)
@@ -368,14 +369,14 @@ TEST_F (EditorTest, TempoCaptionFollowsTheHostTransport)
     openEditor();
     auto& bpm = access->bpm();
 
-    processor.hostPlaying = true;
+    VelmoDunmoProcessorTestAccess::publishHostPlaying (processor, true);
     editor->timerCallback();
     EXPECT_EQ (bpm.label.getText(), "TEMPO (del host)");
     EXPECT_FLOAT_EQ (bpm.slider.getAlpha(), 0.4f);
     EXPECT_FLOAT_EQ (bpm.label.getAlpha(), 0.4f);
     EXPECT_TRUE (bpm.slider.isEnabled());
 
-    processor.hostPlaying = false;
+    VelmoDunmoProcessorTestAccess::publishHostPlaying (processor, false);
     editor->timerCallback();
     EXPECT_EQ (bpm.label.getText(), "TEMPO (sin host)");
     EXPECT_FLOAT_EQ (bpm.slider.getAlpha(), 1.0f);
@@ -407,8 +408,7 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
     }
 
     setParameter (ParamIDs::depth, 40.0f);
-    processor.currentPhase = 0.3f;
-    processor.currentGain = 0.6f;
+    VelmoDunmoProcessorTestAccess::publishPlayhead (processor, 0.3f, 0.6f);
     editor->timerCallback();
     EXPECT_NEAR (access->curveEditor().getDepth(), 0.4f, 1.0e-4f);
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadPhase(), 0.3f);
@@ -704,7 +704,7 @@ TEST_F (EditorTest, EveryControlSetsItsOwnParameterAndFollowsTheHost)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.control);
-        auto* parameter = processor.parameters.getParameter (row.parameterId);
+        auto* parameter = processor.getParameterState().getParameter (row.parameterId);
         ASSERT_NE (parameter, nullptr);
 
         // Start away from the value the move sets, so that the move shows.
@@ -738,7 +738,7 @@ TEST_F (EditorTest, MetersFollowTheOutputLevelOnTheTick)
 
     for (const auto level : {-100.0f, -30.0f, -6.0f, 0.0f, 3.0f, -20.0f})
     {
-        processor.outputLevelDb = level;
+        VelmoDunmoProcessorTestAccess::publishOutputLevel (processor, level);
         ladderRepaints.areas.clear();
         vuRepaints.areas.clear();
         const auto ladderBefore = VelmoLadderMeter::litSegments (ladder.levelDb);
@@ -754,7 +754,7 @@ TEST_F (EditorTest, MetersFollowTheOutputLevelOnTheTick)
     }
 
     // A change no meter can show is not worth a repaint: a hundredth of a dB moves neither.
-    processor.outputLevelDb = -20.01f;
+    VelmoDunmoProcessorTestAccess::publishOutputLevel (processor, -20.01f);
     ladderRepaints.areas.clear();
     vuRepaints.areas.clear();
     editor->timerCallback();
@@ -835,7 +835,7 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     // Knob values read as the parameter's own text; the pills as checked radio buttons.
     setParameter (ParamIDs::depth, 35.0f);
     EXPECT_EQ (a.depth().slider.getTextFromValue (a.depth().slider.getValue()),
-               processor.parameters.getParameter (ParamIDs::depth)->getCurrentValueAsText());
+               processor.getParameterState().getParameter (ParamIDs::depth)->getCurrentValueAsText());
     editor->timerCallback();
     for (auto* pill : {&a.sync(), &a.midi(), &a.audio(), &a.full(), &a.low(), &a.high()})
     {

@@ -57,7 +57,7 @@ public:
 
     void set (const juce::String& id, float value)
     {
-        auto* p = processor.parameters.getParameter (id);
+        auto* p = processor.getParameterState().getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 

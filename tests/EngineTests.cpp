@@ -122,8 +122,8 @@ TEST_F (SyncEngine, PhaseFromHostPositionWithNudgeAndSpread)
         const auto out = run (1);
         EXPECT_NEAR (out.getSample (0, 0), c.left, tolerance) << c.nudgeMs << " " << c.spreadPercent;
         EXPECT_NEAR (out.getSample (1, 0), c.right, tolerance) << c.nudgeMs << " " << c.spreadPercent;
-        EXPECT_NEAR (processor.currentPhase.load(), c.left, tolerance);
-        EXPECT_TRUE (processor.hostPlaying.load());
+        EXPECT_NEAR (processor.getReadout().phase, c.left, tolerance);
+        EXPECT_TRUE (processor.getReadout().hostPlaying);
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F (SyncEngine, FreeRunsFromTheLastHostPositionWhenStopped)
     playHead.ppq = 99.5; // ignored while stopped
     out = run (480);
     EXPECT_NEAR (out.getSample (0, 0), 0.02f, 1.0e-5f);
-    EXPECT_FALSE (processor.hostPlaying.load());
+    EXPECT_FALSE (processor.getReadout().hostPlaying);
 }
 
 TEST (SyncClock, WithoutAnyHostPositionTheBpmParameterClocksTheCycle)
@@ -168,7 +168,7 @@ TEST (SyncClock, WithoutAnyHostPositionTheBpmParameterClocksTheCycle)
         const auto out = never.run (480);
         EXPECT_NEAR (out.getSample (0, 0), 0.01f, 1.0e-5f) << withPlayHead;
         EXPECT_NEAR (out.getSample (0, 479), 0.01f + 479.0f / 48000.0f, 1.0e-5f) << withPlayHead;
-        EXPECT_FALSE (never.processor.hostPlaying.load());
+        EXPECT_FALSE (never.processor.getReadout().hostPlaying);
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F (SyncEngine, BlocksWithoutAPositionContinueTheLastOne)
         const auto dense = everyBlock.run (480);
         for (int s = 0; s < 480; s += 53)
             ASSERT_NEAR (sparse.getSample (0, s), dense.getSample (0, s), 1.0e-5f) << "block " << i << " sample " << s;
-        EXPECT_EQ (processor.hostPlaying.load(), b.playing) << i;
+        EXPECT_EQ (processor.getReadout().hostPlaying, b.playing) << i;
 
         if (b.playing)
             ppq += 480.0 * b.bpm / (60.0 * 48000.0);
@@ -235,7 +235,7 @@ TEST_F (SyncEngine, HeldPositionMovesOnThroughBypassedBlocks)
 
     // Two blocks of 0.02 beats each at 120 BPM have gone by on the host's timeline.
     EXPECT_NEAR (run (1).getSample (0, 0), 0.04f, 1.0e-5f);
-    EXPECT_TRUE (processor.hostPlaying.load());
+    EXPECT_TRUE (processor.getReadout().hostPlaying);
 }
 
 TEST_F (SyncEngine, HostTempoAtOrBelowOneBpmIsIgnored)
@@ -315,7 +315,7 @@ TEST_F (OneShotEngine, IdleAtCurveEndUntilFirstTrigger)
     const auto out = run (256);
     EXPECT_EQ (out.getSample (0, 0), 1.0f);
     EXPECT_EQ (out.getSample (1, 255), 1.0f);
-    EXPECT_EQ (processor.currentPhase.load(), 1.0f);
+    EXPECT_EQ (processor.getReadout().phase, 1.0f);
 }
 
 TEST_F (OneShotEngine, NoteOnRestartsAtItsOffset)
@@ -374,11 +374,11 @@ TEST_F (OneShotEngine, OneBarCycleLastsTwoSecondsThenHolds)
     int done = 16;
     while (done < 48000)
         done += run (std::min (512, 48000 - done)).getNumSamples();
-    EXPECT_NEAR (processor.currentPhase.load(), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (processor.getReadout().phase, 0.5f, 1.0e-4f);
 
     while (done < 96000)
         done += run (std::min (512, 96000 - done)).getNumSamples();
-    EXPECT_NEAR (processor.currentPhase.load(), 1.0f - 1.0f / 96000.0f, 1.0e-5f);
+    EXPECT_NEAR (processor.getReadout().phase, 1.0f - 1.0f / 96000.0f, 1.0e-5f);
 
     const auto out = run (512);
     EXPECT_EQ (out.getSample (0, 0), 1.0f);
@@ -499,7 +499,7 @@ TEST (AudioTrigger, SidechainWhenEnabledElseMainInput)
             for (int c = 0; c < 2; ++c)
                 mainKick.setSample (c, i, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) i / 48000.0f));
         f.process (mainKick);
-        EXPECT_EQ (f.processor.currentPhase.load() < 1.0f, ! sidechainOn) << sidechainOn;
+        EXPECT_EQ (f.processor.getReadout().phase < 1.0f, ! sidechainOn) << sidechainOn;
 
         if (sidechainOn)
         {
@@ -509,7 +509,7 @@ TEST (AudioTrigger, SidechainWhenEnabledElseMainInput)
             for (int i = 0; i < 4800; ++i)
                 sideKick.setSample (2, i, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) i / 48000.0f));
             f.process (sideKick);
-            EXPECT_LT (f.processor.currentPhase.load(), 1.0f);
+            EXPECT_LT (f.processor.getReadout().phase, 1.0f);
         }
     }
 }
@@ -534,7 +534,7 @@ TEST (GainStage, DepthMixAndSmoothingInTheProcessor)
         EXPECT_NEAR (out.getSample (0, 63), 0.8f * c.expected, 1.0e-6f);
         EXPECT_NEAR (out.getSample (1, 0), 0.8f * c.expected, 1.0e-6f);
         // The gain is published even when mix hides it.
-        EXPECT_NEAR (f.processor.currentGain.load(), 1.0f - (1.0f - c.curve) * c.depth * 0.01f, 1.0e-6f);
+        EXPECT_NEAR (f.processor.getReadout().gain, 1.0f - (1.0f - c.curve) * c.depth * 0.01f, 1.0e-6f);
     }
 
     // 3 ms at 48 kHz: the gain follows a jump with the one-pole coefficient.
@@ -599,7 +599,7 @@ TEST (Output, TrimGlidesLinearlyOverTwentyMs)
     EXPECT_NEAR (out.getSample (0, 959), target, 1.0e-4f);
     EXPECT_NEAR (out.getSample (1, 1199), 0.501f, 1.0e-3f);
     f.run (64);
-    EXPECT_NEAR (f.processor.outputLevelDb.load(), -6.0f, 1.0e-3f);
+    EXPECT_NEAR (f.processor.getReadout().outputLevelDb, -6.0f, 1.0e-3f);
 }
 
 TEST (Output, TrimStartsAtItsSettingAfterPrepare)
@@ -696,7 +696,7 @@ TEST (Output, BypassIsBitExactAndPublishesThePeak)
     f.useFlatCurve (0.0f);
     f.set (ParamIDs::outputTrim, -12.0f);
     f.run (64);
-    const auto phaseBefore = f.processor.currentPhase.load();
+    const auto phaseBefore = f.processor.getReadout().phase;
     f.set (ParamIDs::bypass, 1.0f);
 
     juce::Random random (7);
@@ -711,16 +711,16 @@ TEST (Output, BypassIsBitExactAndPublishesThePeak)
 
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), 512 * sizeof (float)), 0);
-    EXPECT_EQ (f.processor.currentGain.load(), 1.0f);
-    EXPECT_EQ (f.processor.currentPhase.load(), phaseBefore);
-    EXPECT_NEAR (f.processor.outputLevelDb.load(), 20.0f * std::log10 (0.9f), 1.0e-5f);
+    EXPECT_EQ (f.processor.getReadout().gain, 1.0f);
+    EXPECT_EQ (f.processor.getReadout().phase, phaseBefore);
+    EXPECT_NEAR (f.processor.getReadout().outputLevelDb, 20.0f * std::log10 (0.9f), 1.0e-5f);
 }
 
 TEST (Output, SilenceReadsMinusOneHundred)
 {
     EngineFixture f;
     f.run (64, 0.0f);
-    EXPECT_EQ (f.processor.outputLevelDb.load(), -100.0f);
+    EXPECT_EQ (f.processor.getReadout().outputLevelDb, -100.0f);
 }
 
 TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
@@ -747,8 +747,8 @@ TEST (NonFiniteInput, SplitBandsAndDetectorRecoverOnTheNextBlock)
 
         for (int i = 0; i < 4800; ++i)
             ASSERT_TRUE (std::isfinite (kick.getSample (0, i)) && std::isfinite (kick.getSample (1, i))) << i;
-        EXPECT_LT (f.processor.currentPhase.load(), 1.0f);
-        EXPECT_GT (f.processor.outputLevelDb.load(), -20.0f);
+        EXPECT_LT (f.processor.getReadout().phase, 1.0f);
+        EXPECT_GT (f.processor.getReadout().outputLevelDb, -20.0f);
     }
 }
 
@@ -784,7 +784,7 @@ TEST (NonFiniteInput, ANonFiniteParameterReadsAsItsDefault)
             fixture->run (64, 1.0f, note);
         }
 
-        auto* value = f.processor.parameters.getRawParameterValue (id);
+        auto* value = f.processor.getParameterState().getRawParameterValue (id);
         const auto saved = value->load();
         value->store (bad);
         const auto spoilt = f.run (64);

@@ -377,16 +377,16 @@ Result render (const Render& r, bool avx2, const Inputs& inputs, const std::vect
                 for (int c = 0; c < 2; ++c)
                     result.firstFrames.push_back (buffer.getSample (c, i));
 
-        published.add (f.processor.currentPhase.load());
-        published.add (f.processor.currentGain.load());
-        published.add (f.processor.outputLevelDb.load());
-        published.add (f.processor.hostPlaying.load() ? 1.0f : 0.0f);
+        published.add (f.processor.getReadout().phase);
+        published.add (f.processor.getReadout().gain);
+        published.add (f.processor.getReadout().outputLevelDb);
+        published.add (f.processor.getReadout().hostPlaying ? 1.0f : 0.0f);
 
         ppq += n * 150.0 / 60.0 / r.sampleRate;
         start += n;
     }
 
-    for (const auto level : f.processor.getPhaseLevels().snapshot())
+    for (const auto level : f.processor.getReadout().phaseLevels.snapshot())
         published.add (level);
 
     result.output = output.value;

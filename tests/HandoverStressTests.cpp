@@ -45,8 +45,8 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
     while (blocksPlayed.load() == 0)
         std::this_thread::yield();
 
-    auto* depth = processor.parameters.getParameter (ParamIDs::depth);
-    auto* band = processor.parameters.getParameter (ParamIDs::band);
+    auto* depth = processor.getParameterState().getParameter (ParamIDs::depth);
+    auto* band = processor.getParameterState().getParameter (ParamIDs::band);
     constexpr int rounds = 600;
 
     for (int round = 0; round < rounds; ++round)

@@ -61,7 +61,7 @@ TEST (Parameters, FourteenInOrderWithRangesDefaultsAndLabels)
             EXPECT_FLOAT_EQ (range.interval, e.interval);
         }
 
-        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue);
+        EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue (e.id)->load(), e.defaultValue);
         EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_FALSE (p->isMetaParameter());
@@ -71,8 +71,8 @@ TEST (Parameters, FourteenInOrderWithRangesDefaultsAndLabels)
 TEST (Parameters, SkewPutsQuarterRangeAtHalfTravel)
 {
     VelmoDunmoProcessor processor;
-    auto* smooth = processor.parameters.getParameter (ParamIDs::smooth);
-    auto* crossover = processor.parameters.getParameter (ParamIDs::crossover);
+    auto* smooth = processor.getParameterState().getParameter (ParamIDs::smooth);
+    auto* crossover = processor.getParameterState().getParameter (ParamIDs::crossover);
     EXPECT_NEAR (smooth->convertFrom0to1 (0.5f), 12.5f, 0.05f);
     EXPECT_NEAR (crossover->convertFrom0to1 (0.5f), 130.0f, 0.5f);
 }
@@ -80,7 +80,7 @@ TEST (Parameters, SkewPutsQuarterRangeAtHalfTravel)
 TEST (Parameters, MidiNoteText)
 {
     VelmoDunmoProcessor processor;
-    auto* note = processor.parameters.getParameter (ParamIDs::midiNote);
+    auto* note = processor.getParameterState().getParameter (ParamIDs::midiNote);
 
     const std::pair<int, const char*> cases[] = { { -1, "Any" }, { 0, "C-1" }, { 36, "C2" }, { 60, "C4" }, { 61, "C#4" }, { 127, "G9" } };
 
@@ -91,7 +91,7 @@ TEST (Parameters, MidiNoteText)
 TEST (Parameters, MidiNoteTextParsesBack)
 {
     VelmoDunmoProcessor processor;
-    auto* note = processor.parameters.getParameter (ParamIDs::midiNote);
+    auto* note = processor.getParameterState().getParameter (ParamIDs::midiNote);
     auto valueOf = [note] (const juce::String& text) { return juce::roundToInt (note->convertFrom0to1 (note->getValueForText (text))); };
 
     // Every text the parameter shows reads back as its own value.
@@ -108,9 +108,9 @@ TEST (Parameters, MidiNoteTextParsesBack)
 TEST (Parameters, ChoiceTextsParseBack)
 {
     VelmoDunmoProcessor processor;
-    auto* rate = processor.parameters.getParameter (ParamIDs::rate);
+    auto* rate = processor.getParameterState().getParameter (ParamIDs::rate);
     EXPECT_FLOAT_EQ (rate->convertFrom0to1 (rate->getValueForText ("1/8T")), 9.0f);
-    auto* trigger = processor.parameters.getParameter (ParamIDs::trigger);
+    auto* trigger = processor.getParameterState().getParameter (ParamIDs::trigger);
     EXPECT_EQ (trigger->getText (trigger->convertTo0to1 (2.0f), 20), "Audio");
 }
 

@@ -13,6 +13,16 @@ public:
     static float lastCrossoverHz (const VelmoDunmoProcessor& p) { return p.engine.getCrossoverHz(); }
     static bool detectorArmed (const VelmoDunmoProcessor& p) { return p.engine.isDetectorArmed(); }
     static bool usesAvx2 (const VelmoDunmoProcessor& p) { return p.engine.getKernelSet() == DunmoPumpEngine::KernelSet::avx2; }
+    // As the audio thread publishes them after a block.
+    static void publishPlayhead (VelmoDunmoProcessor& p, float phase, float gain)
+    {
+        p.currentPhase = phase;
+        p.currentGain = gain;
+    }
+    static void publishHostPlaying (VelmoDunmoProcessor& p, bool playing) { p.hostPlaying = playing; }
+    static void publishOutputLevel (VelmoDunmoProcessor& p, float levelDb) { p.outputLevelDb = levelDb; }
+    // The index alone, as a preset change would leave it, without a new curve version.
+    static void setPresetIndex (VelmoDunmoProcessor& p, int index) { p.presetIndex = index; }
     static void useAvx2 (VelmoDunmoProcessor& p, bool use)
     {
         p.engine.setKernelSet (use ? DunmoPumpEngine::KernelSet::avx2 : DunmoPumpEngine::KernelSet::sse2);

@@ -95,11 +95,11 @@ TEST (Processor, OneProgramThatCannotChange)
 TEST (Processor, InitialPublishedValuesAndTables)
 {
     VelmoDunmoProcessor p;
-    EXPECT_EQ (p.currentPhase.load(), 0.0f);
-    EXPECT_EQ (p.currentGain.load(), 1.0f);
-    EXPECT_EQ (p.outputLevelDb.load(), -100.0f);
-    EXPECT_FALSE (p.hostPlaying.load());
-    EXPECT_EQ (p.presetIndex.load(), 0);
+    EXPECT_EQ (p.getReadout().phase, 0.0f);
+    EXPECT_EQ (p.getReadout().gain, 1.0f);
+    EXPECT_EQ (p.getReadout().outputLevelDb, -100.0f);
+    EXPECT_FALSE (p.getReadout().hostPlaying);
+    EXPECT_EQ (p.getPresetIndex(), 0);
     EXPECT_EQ (p.getCurveVersion(), 1);
     EXPECT_EQ (Access::audioTableVersion (p), 1);
     EXPECT_EQ (Access::audioTable (p), tableOf (DunmoCurve()));
@@ -116,7 +116,7 @@ TEST (Processor, SetCurveSanitisesBumpsVersionAndStoresIndex)
     p.setCurve (messy, 7);
 
     EXPECT_EQ (p.getCurveVersion(), 2);
-    EXPECT_EQ (p.presetIndex.load(), 7);
+    EXPECT_EQ (p.getPresetIndex(), 7);
     ASSERT_EQ (p.getCurve().points.size(), expected.points.size());
     for (size_t i = 0; i < expected.points.size(); ++i)
     {
@@ -127,7 +127,7 @@ TEST (Processor, SetCurveSanitisesBumpsVersionAndStoresIndex)
 
     p.setCurve (DunmoCurve::fromFactory (3), customPresetIndex);
     EXPECT_EQ (p.getCurveVersion(), 3);
-    EXPECT_EQ (p.presetIndex.load(), -1);
+    EXPECT_EQ (p.getPresetIndex(), -1);
 }
 
 TEST (Processor, AudioThreadPicksUpNewTableOnlyWhenTheLockIsFree)
@@ -166,6 +166,6 @@ TEST (Processor, OneChannelBlockIsLeftAlone)
 
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ (buffer.getSample (0, i), 0.5f);
-    EXPECT_EQ (p.outputLevelDb.load(), -100.0f);
+    EXPECT_EQ (p.getReadout().outputLevelDb, -100.0f);
     EXPECT_EQ (Access::audioTableVersion (p), 1);
 }

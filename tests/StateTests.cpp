@@ -46,13 +46,13 @@ juce::MemoryBlock envelope (const juce::String& xmlText)
 
 void setParameter (VelmoDunmoProcessor& p, const juce::String& id, float value)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
 float raw (VelmoDunmoProcessor& p, const juce::String& id)
 {
-    return p.parameters.getRawParameterValue (id)->load();
+    return p.getParameterState().getRawParameterValue (id)->load();
 }
 
 class StateTest : public ::testing::Test
@@ -91,7 +91,7 @@ TEST_F (StateTest, RoundTripIntoSecondInstanceIsBitExact)
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
 
     expectSameCurve (restored.getCurve(), original.getCurve());
-    EXPECT_EQ (restored.presetIndex.load(), -1);
+    EXPECT_EQ (restored.getPresetIndex(), -1);
     for (auto* id : { "rate", "depth", "trigger", "midiNote", "crossover", "bypass", "mix", "bpm" })
         EXPECT_EQ (raw (restored, id), raw (original, id)) << id;
 
@@ -218,7 +218,7 @@ TEST_F (StateTest, DocumentWithoutCurveRestoresParametersOnly)
     original.setStateInformation (block.getData(), (int) block.getSize());
 
     expectSameCurve (original.getCurve(), [] { auto c = awkwardCurve(); c.sanitise(); return c; }());
-    EXPECT_EQ (original.presetIndex.load(), -1);
+    EXPECT_EQ (original.getPresetIndex(), -1);
     EXPECT_EQ (original.getCurveVersion(), versionBefore);
     EXPECT_FLOAT_EQ (raw (original, ParamIDs::depth), 40.0f);
     EXPECT_FLOAT_EQ (raw (original, ParamIDs::rate), 4.0f);      // no PARAM: default
@@ -255,7 +255,7 @@ TEST_F (StateTest, CurveElementRules)
         const auto block = envelope (c.document);
         p.setStateInformation (block.getData(), (int) block.getSize());
         expectSameCurve (p.getCurve(), DunmoCurve (c.expectedPoints));
-        EXPECT_EQ (p.presetIndex.load(), c.expectedIndex) << c.document;
+        EXPECT_EQ (p.getPresetIndex(), c.expectedIndex) << c.document;
         EXPECT_EQ (p.getCurveVersion(), 2);
     }
 }
@@ -361,7 +361,7 @@ TEST_F (StateTest, RepeatedAttributesKeepTheirFirstValue)
     VelmoDunmoProcessor loaded;
     loaded.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_EQ (loaded.presetIndex.load(), 2);
+    EXPECT_EQ (loaded.getPresetIndex(), 2);
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::nudge), 7.0f);
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::trigger), 0.0f);
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::depth), 10.0f);
@@ -490,7 +490,7 @@ TEST_F (StateTest, EverySavedParameterCarriesTheValueItPlays)
                                  "<X id=\"nudge\" value=\"inf\"/></PARAMETERS>");
     VelmoDunmoProcessor loaded;
     loaded.setStateInformation (block.getData(), (int) block.getSize());
-    loaded.parameters.getParameter (ParamIDs::smooth)->setValue (std::numeric_limits<float>::quiet_NaN());
+    loaded.getParameterState().getParameter (ParamIDs::smooth)->setValue (std::numeric_limits<float>::quiet_NaN());
 
     const auto saved = saveState (loaded);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());

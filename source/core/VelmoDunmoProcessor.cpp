@@ -427,6 +427,51 @@ int VelmoDunmoProcessor::getCurveVersion() const
     return curveVersion;
 }
 
+int VelmoDunmoProcessor::getPresetIndex() const noexcept
+{
+    return presetIndex.load();
+}
+
+juce::AudioProcessorValueTreeState& VelmoDunmoProcessor::getParameterState() noexcept
+{
+    return parameters;
+}
+
+const juce::AudioProcessorValueTreeState& VelmoDunmoProcessor::getParameterState() const noexcept
+{
+    return parameters;
+}
+
+VelmoDunmoProcessor::Readout VelmoDunmoProcessor::getReadout() const noexcept
+{
+    return { currentPhase.load(), currentGain.load(), outputLevelDb.load(), hostPlaying.load(), engine.getPhaseLevels() };
+}
+
+void VelmoDunmoProcessor::recordCurveStep (DunmoCurveHistory::Entry before)
+{
+    curveHistory.record (std::move (before));
+}
+
+std::optional<DunmoCurveHistory::Entry> VelmoDunmoProcessor::takeUndoStep (DunmoCurveHistory::Entry current)
+{
+    return curveHistory.undo (std::move (current));
+}
+
+std::optional<DunmoCurveHistory::Entry> VelmoDunmoProcessor::takeRedoStep (DunmoCurveHistory::Entry current)
+{
+    return curveHistory.redo (std::move (current));
+}
+
+bool VelmoDunmoProcessor::canUndoCurve() const noexcept
+{
+    return curveHistory.canUndo();
+}
+
+bool VelmoDunmoProcessor::canRedoCurve() const noexcept
+{
+    return curveHistory.canRedo();
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VelmoDunmoProcessor();

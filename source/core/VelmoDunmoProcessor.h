@@ -63,18 +63,36 @@ public:
     };
     CurveSnapshot getCurveSnapshot() const;
 
-    // The driving signal's level by phase, published by the audio thread for the editor.
-    const DunmoPhaseLevels& getPhaseLevels() const noexcept
-    {
-        return engine.getPhaseLevels();
-    }
+    int getPresetIndex() const noexcept;
 
-    juce::AudioProcessorValueTreeState parameters;
+    // The host-automatable parameters: what the editor's controls attach to and the tools set.
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept;
+    const juce::AudioProcessorValueTreeState& getParameterState() const noexcept;
+
+    // What the editor shows of the running engine, as the audio thread published it after its
+    // last block; read without a lock.
+    struct Readout
+    {
+        float phase;
+        float gain;
+        float outputLevelDb;
+        bool hostPlaying;
+        // The driving signal's level by phase.
+        const DunmoPhaseLevels& phaseLevels;
+    };
+    Readout getReadout() const noexcept;
 
     // Undo and redo of curve edits, kept here so they outlive the editor window; message thread.
-    DunmoCurveHistory curveHistory;
+    // A restored state starts a fresh history.
+    void recordCurveStep (DunmoCurveHistory::Entry before);
+    std::optional<DunmoCurveHistory::Entry> takeUndoStep (DunmoCurveHistory::Entry current);
+    std::optional<DunmoCurveHistory::Entry> takeRedoStep (DunmoCurveHistory::Entry current);
+    bool canUndoCurve() const noexcept;
+    bool canRedoCurve() const noexcept;
 
 private:
+    friend class VelmoDunmoProcessorTestAccess;
+
     // The parameters' raw values: the audio thread reads them every block.
     struct RawParameters
     {
@@ -83,18 +101,6 @@ private:
         RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
             bpm, outputTrim, bypass;
     };
-
-    const RawParameters raw;
-
-public:
-
-    std::atomic<float> currentPhase { 0.0f };
-    std::atomic<float> currentGain { 1.0f };
-    std::atomic<float> outputLevelDb { -100.0f };
-    std::atomic<bool> hostPlaying { false };
-
-private:
-    friend class VelmoDunmoProcessorTestAccess;
 
     using CurveTable = DunmoPumpEngine::CurveTable;
     // Qualifying note-ons of one block beyond this many are ignored.
@@ -124,15 +130,24 @@ private:
     // With curveLock held: the curve, its table and its preset index, under a new version.
     int storeCurve (DunmoCurve&& sanitised, int newPresetIndex);
 
+    juce::AudioProcessorValueTreeState parameters;
+    const RawParameters raw;
+
+    DunmoCurveHistory curveHistory;
+
+    // Published once per block by the audio thread for the editor.
+    std::atomic<float> currentPhase { 0.0f };
+    std::atomic<float> currentGain { 1.0f };
+    std::atomic<float> outputLevelDb { -100.0f };
+    std::atomic<bool> hostPlaying { false };
+
     mutable juce::SpinLock curveLock;
     DunmoCurve curve;
     CurveTable curveTable {};
     int curveVersion = 1;
-
-public:
+    // Stored under curveLock with the curve; read without it by getPresetIndex.
     std::atomic<int> presetIndex { 0 };
 
-private:
     // The version of the table the engine plays; audio thread.
     int audioTableVersion = 1;
     HeldHostPosition heldHost;

@@ -33,13 +33,13 @@ DunmoCurveActions::~DunmoCurveActions() = default;
 void DunmoCurveActions::recordStep (int shownVersion)
 {
     if (auto now = processor.getCurveSnapshot(); now.version == shownVersion)
-        processor.curveHistory.record ({ std::move (now.curve), now.presetIndex });
+        processor.recordCurveStep ({ std::move (now.curve), now.presetIndex });
 }
 
 bool DunmoCurveActions::apply (const DunmoCurve& curve, int presetIndex)
 {
     auto now = processor.getCurveSnapshot();
-    processor.curveHistory.record ({ std::move (now.curve), now.presetIndex });
+    processor.recordCurveStep ({ std::move (now.curve), now.presetIndex });
     beforeStore();
     return store ({ curve, presetIndex }, now.version);
 }
@@ -65,7 +65,7 @@ void DunmoCurveActions::tell (const juce::String& message)
 bool DunmoCurveActions::undo()
 {
     auto now = processor.getCurveSnapshot();
-    const auto previous = processor.curveHistory.undo ({ std::move (now.curve), now.presetIndex });
+    const auto previous = processor.takeUndoStep ({ std::move (now.curve), now.presetIndex });
 
     if (! previous)
         return false;
@@ -77,7 +77,7 @@ bool DunmoCurveActions::undo()
 bool DunmoCurveActions::redo()
 {
     auto now = processor.getCurveSnapshot();
-    const auto next = processor.curveHistory.redo ({ std::move (now.curve), now.presetIndex });
+    const auto next = processor.takeRedoStep ({ std::move (now.curve), now.presetIndex });
 
     if (! next)
         return false;
@@ -194,7 +194,6 @@ void DunmoCurveActions::chooseFileToLoad()
 
 juce::PopupMenu DunmoCurveActions::createMenu() const
 {
-    const auto& history = processor.curveHistory;
     const auto clipboardHasText = readClipboard().containsNonWhitespaceChars();
 
     auto item = [] (int id, const juce::String& name, bool enabled, const juce::KeyPress& key = {})
@@ -208,8 +207,8 @@ juce::PopupMenu DunmoCurveActions::createMenu() const
     };
 
     juce::PopupMenu menu;
-    menu.addItem (item (undoItem, text ("Undo", "Deshacer"), history.canUndo(), commandKey ('z')));
-    menu.addItem (item (redoItem, text ("Redo", "Rehacer"), history.canRedo(), commandKey ('z', true)));
+    menu.addItem (item (undoItem, text ("Undo", "Deshacer"), processor.canUndoCurve(), commandKey ('z')));
+    menu.addItem (item (redoItem, text ("Redo", "Rehacer"), processor.canRedoCurve(), commandKey ('z', true)));
     menu.addSeparator();
     menu.addItem (item (copyItem, text ("Copy curve", "Copiar curva"), true, commandKey ('c')));
     menu.addItem (item (pasteItem, text ("Paste curve", "Pegar curva"), clipboardHasText, commandKey ('v')));

@@ -71,7 +71,7 @@ void setKnobActive (juce::Slider& slider, juce::Label& label, bool active)
 VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
-    , shownParameters { { p.parameters, ParamIDs::trigger }, { p.parameters, ParamIDs::band }, { p.parameters, ParamIDs::rate }, { p.parameters, ParamIDs::depth } }
+    , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth } }
     , lookAndFeel (editorAccents)
     , curveActions (
           p, [this] (const DunmoCurve& curve, int presetIndex, int version)
@@ -125,8 +125,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     for (int row = 0; row < rateDivisionCount(); ++row)
         rateBox.addItem (rateDivisionLabel (row), row + 1);
     addAndMakeVisible (rateBox);
-    if (processorRef.parameters.getParameter (ParamIDs::rate) != nullptr)
-        rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processorRef.parameters, ParamIDs::rate, rateBox);
+    if (processorRef.getParameterState().getParameter (ParamIDs::rate) != nullptr)
+        rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processorRef.getParameterState(), ParamIDs::rate, rateBox);
 
     bindChoiceButton (syncButton, ParamIDs::trigger, 0.0f);
     bindChoiceButton (midiButton, ParamIDs::trigger, 1.0f);
@@ -162,10 +162,10 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     bypassToggle.setOpaque (true);
     addAndMakeVisible (bypassToggle);
 
-    if (processorRef.parameters.getParameter (ParamIDs::outputTrim) != nullptr)
-        outputTrimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, ParamIDs::outputTrim, outputTrimSlider);
-    if (processorRef.parameters.getParameter (ParamIDs::bypass) != nullptr)
-        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, ParamIDs::bypass, bypassToggle);
+    if (processorRef.getParameterState().getParameter (ParamIDs::outputTrim) != nullptr)
+        outputTrimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.getParameterState(), ParamIDs::outputTrim, outputTrimSlider);
+    if (processorRef.getParameterState().getParameter (ParamIDs::bypass) != nullptr)
+        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::bypass, bypassToggle);
 
     addAndMakeVisible (tooltips.languageSwitch);
 
@@ -268,8 +268,8 @@ void VelmoDunmoEditor::setupKnob (Knob& knob, const juce::String& parameterId, c
 
     setupCaption (knob.label, caption, juce::Justification::centred, Palette::muted);
 
-    if (processorRef.parameters.getParameter (parameterId) != nullptr)
-        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, knob.slider);
+    if (processorRef.getParameterState().getParameter (parameterId) != nullptr)
+        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.getParameterState(), parameterId, knob.slider);
 }
 
 void VelmoDunmoEditor::setupAccessibility()
@@ -277,7 +277,7 @@ void VelmoDunmoEditor::setupAccessibility()
     // Screen readers name a control by its parameter, so the window reads like the host's own list.
     const auto parameterName = [this] (const juce::String& id) -> juce::String
     {
-        if (auto* parameter = processorRef.parameters.getParameter (id))
+        if (auto* parameter = processorRef.getParameterState().getParameter (id))
             return parameter->getName (64);
         return id;
     };
@@ -343,7 +343,7 @@ void VelmoDunmoEditor::bindChoiceButton (VelmoPillButton& button, const juce::St
     button.setClickingTogglesState (false);
     button.onClick = [this, parameterId, choiceIndex]
     {
-        if (auto* parameter = processorRef.parameters.getParameter (parameterId))
+        if (auto* parameter = processorRef.getParameterState().getParameter (parameterId))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (choiceIndex));
     };
     addAndMakeVisible (button);
@@ -375,7 +375,7 @@ void VelmoDunmoEditor::presetBoxChanged()
 void VelmoDunmoEditor::stepFactoryCurve (int delta)
 {
     // Anything but a factory index steps as Custom: a foreign state may hold any int.
-    const auto current = processorRef.presetIndex.load();
+    const auto current = processorRef.getPresetIndex();
     loadFactoryCurve (delta > 0 ? nextFactoryCurveIndex (current) : previousFactoryCurveIndex (current));
 }
 
@@ -583,10 +583,10 @@ void VelmoDunmoEditor::timerCallback()
     const auto band = (int) shownParameters.band.load();
     const auto rate = (int) shownParameters.rate.load();
 
-    curveEditor.setPlayhead (processorRef.currentPhase.load(), processorRef.currentGain.load());
+    curveEditor.setPlayhead (processorRef.getReadout().phase, processorRef.getReadout().gain);
     curveEditor.setDepth (shownParameters.depth.load() * 0.01f);
     curveEditor.setGridDivisions (gridDivisionsForRate (rate));
-    curveEditor.setSignalLevels (processorRef.getPhaseLevels().snapshot());
+    curveEditor.setSignalLevels (processorRef.getReadout().phaseLevels.snapshot());
 
     syncButton.setToggleState (trigger == 0, juce::dontSendNotification);
     midiButton.setToggleState (trigger == 1, juce::dontSendNotification);
@@ -600,7 +600,7 @@ void VelmoDunmoEditor::timerCallback()
     setKnobActive (crossoverKnob.slider, crossoverKnob.label, band != 0);
 
     // With the host's transport running the host's tempo wins; the knob stays draggable for later.
-    const auto hostPlaying = processorRef.hostPlaying.load();
+    const auto hostPlaying = processorRef.getReadout().hostPlaying;
     bpmKnob.slider.setAlpha (hostPlaying ? inactiveAlpha : activeAlpha);
     bpmKnob.label.setAlpha (hostPlaying ? inactiveAlpha : activeAlpha);
     bpmKnob.label.setText (hostPlaying ? "TEMPO (del host)" : "TEMPO (sin host)", juce::dontSendNotification);
@@ -609,7 +609,7 @@ void VelmoDunmoEditor::timerCallback()
 
     // The meters and the lamp redraw only when what they show moves by a pixel or a colour step:
     // their repaints, with the backdrop behind them, were most of what an open window cost.
-    const auto level = processorRef.outputLevelDb.load();
+    const auto level = processorRef.getReadout().outputLevelDb;
     ladderMeter.setLevel (level);
     vuArc.setLevel (level);
     refreshBypassLamp();

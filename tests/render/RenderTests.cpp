@@ -442,8 +442,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
         { ParamIDs::bypass, 1.0f },
     };
     for (const auto& [id, value] : expected)
-        EXPECT_NEAR (processor.parameters.getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
-    EXPECT_EQ (processor.presetIndex.load(), 1);
+        EXPECT_NEAR (processor.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
+    EXPECT_EQ (processor.getPresetIndex(), 1);
 
     // A loaded state is saved back unchanged, and a curve file makes the curve custom.
     dir.getChildFile ("curve.xml").replaceWithText (R"(<CURVE><P x="0" y="0.2" b="0"/><P x="0.4" y="1" b="0.3"/><P x="1" y="1" b="0"/></CURVE>)");
@@ -458,12 +458,12 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
     EXPECT_EQ (againState, state);
 
     processor.setStateInformation (customState.getData(), (int) customState.getSize());
-    EXPECT_EQ (processor.presetIndex.load(), -1);
+    EXPECT_EQ (processor.getPresetIndex(), -1);
     const auto curve = processor.getCurve();
     ASSERT_EQ (curve.points.size(), 3u);
     EXPECT_FLOAT_EQ (curve.points[1].x, 0.4f);
     EXPECT_FLOAT_EQ (curve.points[1].bend, 0.3f);
-    EXPECT_NEAR (processor.parameters.getRawParameterValue (ParamIDs::depth)->load(), 80.0f, 1.0e-3f);
+    EXPECT_NEAR (processor.getParameterState().getRawParameterValue (ParamIDs::depth)->load(), 80.0f, 1.0e-3f);
 }
 struct FormatCase
 {
@@ -736,7 +736,7 @@ TEST_F (RenderTest, OutputThatIsAnotherPathToAFileTheRunUsesIsRefused)
     ASSERT_TRUE (dir.getChildFile ("state.bin").loadFileAsData (state));
     VelmoDunmoProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_NEAR (processor.parameters.getRawParameterValue (ParamIDs::depth)->load(), 40.0f, 1.0e-3f);
+    EXPECT_NEAR (processor.getParameterState().getRawParameterValue (ParamIDs::depth)->load(), 40.0f, 1.0e-3f);
 }
 
 struct CurveCase

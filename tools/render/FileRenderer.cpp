@@ -19,13 +19,13 @@ namespace
 {
 float readParameter (VelmoDunmoProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.getParameterState().getRawParameterValue (id)->load();
 }
 
 juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
 {
     static const char* triggers[] = { "Sync", "MIDI", "Audio" };
-    const auto preset = processor.presetIndex.load();
+    const auto preset = processor.getPresetIndex();
     return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %";
 }
 

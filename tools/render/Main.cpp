@@ -162,7 +162,7 @@ void configure (VelmoDunmoProcessor& processor, const RenderSettings& settings)
 
 float readParameter (VelmoDunmoProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.getParameterState().getRawParameterValue (id)->load();
 }
 
 void noteUnusedTriggers (VelmoDunmoProcessor& processor, const RenderSettings& settings, Console& console)

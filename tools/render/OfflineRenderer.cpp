@@ -17,7 +17,7 @@ void enableSidechain (VelmoDunmoProcessor& processor, bool enabled)
 
 void setPlain (VelmoDunmoProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.getParameterState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 

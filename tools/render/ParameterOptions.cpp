@@ -93,7 +93,7 @@ int ParameterOptions::noteNumberFromName (const juce::String& text)
 
 juce::String ParameterOptions::validValues (VelmoDunmoProcessor& processor, const Option& option)
 {
-    auto* parameter = processor.parameters.getParameter (option.parameterId);
+    auto* parameter = processor.getParameterState().getParameter (option.parameterId);
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
         return choice->choices.joinIntoString (", ");
@@ -111,7 +111,7 @@ juce::String ParameterOptions::validValues (VelmoDunmoProcessor& processor, cons
 
 juce::String ParameterOptions::defaultText (VelmoDunmoProcessor& processor, const Option& option)
 {
-    auto* parameter = processor.parameters.getParameter (option.parameterId);
+    auto* parameter = processor.getParameterState().getParameter (option.parameterId);
     const auto value = parameter->getDefaultValue();
 
     if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
@@ -122,7 +122,7 @@ juce::String ParameterOptions::defaultText (VelmoDunmoProcessor& processor, cons
 
 void ParameterOptions::apply (VelmoDunmoProcessor& processor, const Option& option, const juce::String& text)
 {
-    auto* parameter = processor.parameters.getParameter (option.parameterId);
+    auto* parameter = processor.getParameterState().getParameter (option.parameterId);
     const auto valid = validValues (processor, option);
     float value = 0.0f;
 
