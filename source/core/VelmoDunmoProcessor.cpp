@@ -155,7 +155,7 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     refreshAudioTable();
 
     const auto position = readHostPosition (numSamples);
-    hostPlaying.store (position.playing);
+    hostPlaying.store (position.playing, std::memory_order_relaxed);
 
     const auto settings = readSettings();
 
@@ -286,15 +286,17 @@ void VelmoDunmoProcessor::viewSidechain (const juce::AudioBuffer<float>& buffer,
 
 void VelmoDunmoProcessor::publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus)
 {
+    // Each value stands on its own for the editor's timer, which needs no order among them: plain
+    // stores, not the full barrier of the default ordering on every block.
     if (readout.pumped)
-        currentPhase.store (readout.phase);
+        currentPhase.store (readout.phase, std::memory_order_relaxed);
 
-    currentGain.store (readout.gain);
+    currentGain.store (readout.gain, std::memory_order_relaxed);
 
     const auto n = mainBus.getNumSamples();
     const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n),
                                 PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
-    outputLevelDb.store (PumpDsp::gainToDecibels (peak));
+    outputLevelDb.store (PumpDsp::gainToDecibels (peak), std::memory_order_relaxed);
 
     if (readout.pumped)
         engine.publishPhaseLevels();
@@ -444,7 +446,9 @@ const juce::AudioProcessorValueTreeState& VelmoDunmoProcessor::getParameterState
 
 VelmoDunmoProcessor::Readout VelmoDunmoProcessor::getReadout() const noexcept
 {
-    return { currentPhase.load(), currentGain.load(), outputLevelDb.load(), hostPlaying.load(), engine.getPhaseLevels() };
+    const auto relaxed = std::memory_order_relaxed;
+    return { currentPhase.load (relaxed), currentGain.load (relaxed), outputLevelDb.load (relaxed), hostPlaying.load (relaxed),
+             engine.getPhaseLevels() };
 }
 
 void VelmoDunmoProcessor::recordCurveStep (DunmoCurveHistory::Entry before)
