@@ -22,26 +22,12 @@ juce::MemoryBlock saveState (VelmoDunmoProcessor& p)
 // The envelope around bytes that need not be UTF-8.
 juce::MemoryBlock envelopeOfBytes (const std::string& bytes)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) 0x21324356);
-    out.writeInt ((int) bytes.size());
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    return block;
+    return HostileStates::envelope (bytes);
 }
 
 juce::MemoryBlock envelope (const juce::String& xmlText)
 {
-    juce::MemoryBlock block;
-    const auto utf8 = xmlText.toUTF8();
-    const auto length = (juce::uint32) std::strlen (utf8);
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) 0x21324356);
-    out.writeInt ((int) length);
-    out.write (utf8, length);
-    out.writeByte (0);
-    return block;
+    return HostileStates::envelope (xmlText.toStdString());
 }
 
 void setParameter (VelmoDunmoProcessor& p, const juce::String& id, float value)
