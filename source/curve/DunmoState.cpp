@@ -66,6 +66,13 @@ void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
         element.setAttribute (names[i], values[i]);
 }
 
+// A "value" the parameter state can take: read as it reads it, as a double narrowed to float.
+bool holdsFiniteFloatValue (const juce::XmlElement& element)
+{
+    const auto value = element.getDoubleAttribute ("value");
+    return element.hasAttribute ("value") && std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
+}
+
 bool isCurveElement (const juce::XmlElement& element)
 {
     return element.getTagName().equalsIgnoreCase ("CURVE");
@@ -345,9 +352,7 @@ void DunmoState::recordPlayedValues (juce::XmlElement& parameterXml, const std::
             parameterXml.prependChildElement (child);
         }
 
-        const auto value = child->getDoubleAttribute ("value");
-
-        if (! child->hasAttribute ("value") || ! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        if (! holdsFiniteFloatValue (*child))
             child->setAttribute ("value", (double) p.value);
     }
 }
@@ -358,10 +363,8 @@ void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
     {
         // The parameter state takes a parameter's value from the first child with its "id",
         // whatever the child's type, so every child is checked; read() has already left one
-        // "value" per child. Read as the parameter state reads it: as a double, narrowed to float.
-        const auto value = child->getDoubleAttribute ("value");
-
-        if (child->hasAttribute ("value") && (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max()))
+        // "value" per child.
+        if (child->hasAttribute ("value") && ! holdsFiniteFloatValue (*child))
             child->removeAttribute ("value");
     }
 }
@@ -369,9 +372,8 @@ void DunmoState::removeNonFiniteParameterValues (juce::XmlElement& document)
 std::optional<DunmoState::CurveAndPreset> DunmoState::takeCurve (juce::XmlElement& document)
 {
     std::optional<CurveAndPreset> result;
-    auto* firstChild = document.getFirstChildElement();
 
-    for (auto* child = firstChild; child != nullptr; child = child->getNextElement())
+    for (auto* child = document.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
         if (isCurveElement (*child))
         {
