@@ -118,7 +118,7 @@ int Batch::run (const std::vector<Item>& items, std::vector<std::unique_ptr<Velm
                 const auto progress = [&] (double fraction)
                 {
                     if (interrupted)
-                        throw RenderError ("interrupted", 130);
+                        throw RenderError ("interrupted", RenderError::interrupted);
                     inHand[worker] = fraction;
                     showProgress();
                 };
@@ -128,7 +128,7 @@ int Batch::run (const std::vector<Item>& items, std::vector<std::unique_ptr<Velm
             }
             catch (const RenderError& error)
             {
-                if (error.exitCode != 130)
+                if (error.exitCode != RenderError::interrupted)
                 {
                     ++failed;
                     console.error (error.what());
@@ -159,7 +159,7 @@ int Batch::run (const std::vector<Item>& items, std::vector<std::unique_ptr<Velm
     if (interrupted)
     {
         console.error ("interrupted; files not finished were not written");
-        return 130;
+        return RenderError::interrupted;
     }
 
     const auto written = (int) items.size() - failed;

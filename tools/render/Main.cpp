@@ -177,7 +177,7 @@ void noteUnusedTriggers (VelmoDunmoProcessor& processor, const RenderSettings& s
 void throwIfInterrupted()
 {
     if (interrupted)
-        throw RenderError ("interrupted; nothing was written", 130);
+        throw RenderError ("interrupted; nothing was written", RenderError::interrupted);
 }
 
 int renderOne (VelmoDunmoProcessor& processor, const RenderSettings& settings, Console& console)
@@ -241,7 +241,7 @@ int renderBatch (VelmoDunmoProcessor& processor, const RenderSettings& settings,
     const auto state = writeState (processor, settings.saveState);
     const auto status = Batch::run (items, processors, renderer, console, interrupted);
     // The files that failed were reported; the state still describes the ones written.
-    if (state != nullptr && status != 130)
+    if (state != nullptr && status != RenderError::interrupted)
         state->commit();
     return status;
 }

@@ -9,6 +9,8 @@ class RenderError : public std::runtime_error
 public:
     static constexpr int failure = 1;
     static constexpr int usage = 2;
+    // The shell's status for a program ended by Ctrl-C.
+    static constexpr int interrupted = 130;
 
     explicit RenderError (const std::string& message, int code = failure)
         : std::runtime_error (message), exitCode (code)
