@@ -152,6 +152,7 @@ TEST (CurveText, DamagedOrHostileTextIsRefusedWhole)
         { pointsText (3, ""), Problem::notANumber, 1 },
         { pointsText (3, "nan"), Problem::notANumber, 1 },
         { pointsText (3, "-inf"), Problem::notANumber, 1 },
+        { pointsText (3, "0.E599999964237213"), Problem::notANumber, 1 }, // its exponent would overflow the reading
         { "<CURVE><P x=\"0\"/><P x=\"0.5\" b=\"1e999\"/><P x=\"1\"/></CURVE>", Problem::notANumber, 2 },
     };
 

@@ -520,3 +520,18 @@ TEST_F (StateTest, BinaryAttributesNeverPlayOneValueAndSaveAnother)
     EXPECT_FLOAT_EQ (raw (reloaded, ParamIDs::depth), 10.0f);
     EXPECT_EQ (saveState (reloaded), saved);
 }
+
+// An exponent of more than nine significant digits overflows the framework's number reading: such
+// a state is refused before any number is read (found by the state fuzzer); leading zeros and the
+// plug-in's own exponents are fine.
+TEST_F (StateTest, OverlongExponentsAreRefusedBeforeAnyNumberIsRead)
+{
+    expectUnchangedBy (envelope ("<PARAMETERS><CURVE><P x=\"0\"/><P x=\"0.E599999964237213\"/><P x=\"1\"/></CURVE></PARAMETERS>"));
+    expectUnchangedBy (envelope ("<PARAMETERS><PARAM id=\"depth\" value=\"1e-1234567890\"/></PARAMETERS>"));
+
+    const auto block = envelope ("<PARAMETERS><PARAM id=\"depth\" value=\"4e0000000001\"/><PARAM id=\"mix\" value=\"1.5E+001\"/></PARAMETERS>");
+    VelmoDunmoProcessor loaded;
+    loaded.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::depth), 40.0f);
+    EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::mix), 15.0f);
+}

@@ -20,6 +20,10 @@ bool isFiniteNumber (const juce::String& text)
     if (trimmed.isEmpty())
         return false;
 
+    const auto utf8 = trimmed.toUTF8();
+    if (DunmoState::hasOverlongExponent (utf8, utf8.sizeInBytes() - 1))
+        return false;
+
     auto cursor = trimmed.getCharPointer();
     const auto value = juce::CharacterFunctions::readDoubleValue (cursor);
     return cursor.isEmpty() && std::isfinite (value);

@@ -301,6 +301,33 @@ bool DunmoState::hasPlainShape (const char* text, size_t length)
     return true;
 }
 
+bool DunmoState::hasOverlongExponent (const char* text, size_t length)
+{
+    for (size_t i = 0; i < length && text[i] != 0; ++i)
+    {
+        if (text[i] != 'e' && text[i] != 'E')
+            continue;
+
+        auto k = i + 1;
+        if (k < length && (text[k] == '+' || text[k] == '-'))
+            ++k;
+        while (k < length && text[k] == '0')
+            ++k;
+
+        int digits = 0;
+        while (k < length && text[k] >= '0' && text[k] <= '9' && digits <= 9)
+        {
+            ++digits;
+            ++k;
+        }
+
+        if (digits > 9)
+            return true;
+    }
+
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= envelopeHeaderSize || juce::ByteOrder::littleEndianInt (data) != envelopeMagic)
@@ -309,7 +336,7 @@ std::unique_ptr<juce::XmlElement> DunmoState::read (const void* data, int sizeIn
     if (declaresDocumentType (data, sizeInBytes) || ! holdsWellFormedText (data, sizeInBytes))
         return {};
 
-    if (const auto [text, length] = envelopeText (data, sizeInBytes); ! hasPlainShape (text, length))
+    if (const auto [text, length] = envelopeText (data, sizeInBytes); ! hasPlainShape (text, length) || hasOverlongExponent (text, length))
         return {};
 
     auto document = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

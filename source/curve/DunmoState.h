@@ -78,4 +78,9 @@ public:
     static constexpr int maxAttributesPerElement = 16;
     static constexpr int maxElements = 4096;
     static bool hasPlainShape (const char* text, size_t length);
+
+    // The framework's number reading gathers an exponent's digits in an int, which more than nine
+    // significant digits overflow (undefined behaviour). The plug-in writes exponents of three
+    // digits at most: text with a longer one is refused before any number in it is read.
+    static bool hasOverlongExponent (const char* text, size_t length);
 };
