@@ -12,6 +12,8 @@ struct Expected
     float start, end, interval, skew, defaultValue;
     const char* label;
     const char* defaultText;
+    int versionHint = 1;
+    bool automatable = true;
 };
 
 // Ranges of choices and switches are their indexes; their interval and skew are the framework's.
@@ -30,16 +32,23 @@ const Expected expectedParameters[] = {
     { "bpm", "Tempo (no host)", 40, 240, 0.1f, 1, 128, "BPM", "128.0" },
     { "outputTrim", "Output", -24, 12, 0.1f, 1, 0, "dB", "0.0" },
     { "bypass", "Bypass", 0, 1, 1, 1, 0, "", "Off" },
+    { "lookahead", "Lookahead", 0, 10, 0.1f, 1, 0, "ms", "0.0", 2, false },
+    { "triggerLowCut", "Trigger Low Cut", 20, 10000, 1, 0.25f, 20, "Hz", "Off", 2 },
+    { "triggerHighCut", "Trigger High Cut", 40, 16000, 1, 0.25f, 200, "Hz", "200", 2 },
+    { "triggerHold", "Trigger Hold", 10, 1000, 1, 0.4f, 60, "ms", "60", 2 },
+    { "listen", "Trigger Listen", 0, 1, 1, 1, 0, "", "Off", 2 },
+    { "delta", "Delta", 0, 1, 1, 1, 0, "", "Off", 2 },
+    { "midiOutNote", "MIDI Out Note", -1, 127, 1, 1, -1, "", "Off", 2 },
 };
 } // namespace
 
-TEST (Parameters, FourteenInOrderWithRangesDefaultsAndLabels)
+TEST (Parameters, InOrderWithRangesDefaultsAndLabels)
 {
     VelmoDunmoProcessor processor;
     const auto& params = processor.getParameters();
-    ASSERT_EQ (params.size(), 14);
+    ASSERT_EQ (params.size(), (int) std::size (expectedParameters));
 
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < params.size(); ++i)
     {
         const auto& e = expectedParameters[i];
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
@@ -49,21 +58,22 @@ TEST (Parameters, FourteenInOrderWithRangesDefaultsAndLabels)
         EXPECT_EQ (p->getParameterID(), e.id);
         EXPECT_EQ (p->getName (100), e.name);
         EXPECT_EQ (p->getLabel(), e.label);
-        EXPECT_EQ (p->getVersionHint(), 1);
+        EXPECT_EQ (p->getVersionHint(), e.versionHint);
 
         const auto& range = p->getNormalisableRange();
         EXPECT_FLOAT_EQ (range.start, e.start);
         EXPECT_FLOAT_EQ (range.end, e.end);
         EXPECT_FLOAT_EQ (range.skew, e.skew);
         EXPECT_FALSE (range.symmetricSkew);
-        if (i != 0 && i != 6 && i != 7 && i != 9 && i != 13)
+        const auto discrete = dynamic_cast<juce::AudioParameterFloat*> (p) == nullptr;
+        if (! discrete)
         {
             EXPECT_FLOAT_EQ (range.interval, e.interval);
         }
 
         EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue (e.id)->load(), e.defaultValue);
         EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
-        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_EQ (p->isAutomatable(), e.automatable);
         EXPECT_FALSE (p->isMetaParameter());
     }
 }
@@ -112,6 +122,25 @@ TEST (Parameters, ChoiceTextsParseBack)
     EXPECT_FLOAT_EQ (rate->convertFrom0to1 (rate->getValueForText ("1/8T")), 9.0f);
     auto* trigger = processor.getParameterState().getParameter (ParamIDs::trigger);
     EXPECT_EQ (trigger->getText (trigger->convertTo0to1 (2.0f), 20), "Audio");
+}
+
+TEST (Parameters, OffSettingsReadAndParseAsOff)
+{
+    VelmoDunmoProcessor processor;
+    auto& state = processor.getParameterState();
+    auto* outNote = state.getParameter (ParamIDs::midiOutNote);
+    auto* lowCut = state.getParameter (ParamIDs::triggerLowCut);
+    auto plain = [] (juce::RangedAudioParameter* p, const juce::String& text) { return p->convertFrom0to1 (p->getValueForText (text)); };
+
+    EXPECT_EQ (outNote->getText (outNote->convertTo0to1 (-1.0f), 8), "Off");
+    EXPECT_EQ (outNote->getText (outNote->convertTo0to1 (36.0f), 8), "C2");
+    EXPECT_FLOAT_EQ (plain (outNote, "off"), -1.0f);
+    EXPECT_FLOAT_EQ (plain (outNote, "D#1"), 27.0f);
+
+    EXPECT_EQ (lowCut->getText (lowCut->convertTo0to1 (20.0f), 8), "Off");
+    EXPECT_EQ (lowCut->getText (lowCut->convertTo0to1 (5000.0f), 8), "5000");
+    EXPECT_FLOAT_EQ (plain (lowCut, "Off"), 20.0f);
+    EXPECT_FLOAT_EQ (plain (lowCut, "120"), 120.0f);
 }
 
 TEST (RateDivisions, TableAndClamping)

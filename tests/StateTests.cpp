@@ -100,8 +100,9 @@ TEST_F (StateTest, EnvelopeAndDocumentLayout)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMETERS");
     EXPECT_EQ (xml->getIntAttribute ("presetIndex", 99), 5);
-    EXPECT_EQ (xml->getNumChildElements(), 15);
-    auto* curve = xml->getChildElement (14);
+    const auto parameterCount = original.getParameters().size();
+    EXPECT_EQ (xml->getNumChildElements(), parameterCount + 1);
+    auto* curve = xml->getChildElement (parameterCount);
     ASSERT_NE (curve, nullptr);
     EXPECT_EQ (curve->getTagName(), "CURVE");
     EXPECT_EQ (curve->getNumChildElements(), 5);

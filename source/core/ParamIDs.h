@@ -19,6 +19,13 @@ inline const juce::String crossover { "crossover" };
 inline const juce::String bpm { "bpm" };
 inline const juce::String outputTrim { "outputTrim" };
 inline const juce::String bypass { "bypass" };
+inline const juce::String lookahead { "lookahead" };
+inline const juce::String triggerLowCut { "triggerLowCut" };
+inline const juce::String triggerHighCut { "triggerHighCut" };
+inline const juce::String triggerHold { "triggerHold" };
+inline const juce::String listen { "listen" };
+inline const juce::String delta { "delta" };
+inline const juce::String midiOutNote { "midiOutNote" };
 } // namespace ParamIDs
 
 struct RateDivision
@@ -63,3 +70,9 @@ inline constexpr double rateDivisionBeats (int index) noexcept
 {
     return rateDivisions[clampRateIndex (index)].beats;
 }
+
+// The trigger band's limits. The low cut's lowest setting leaves the detector without one, and
+// the high cut's default is the band the detector has always had.
+inline constexpr float triggerLowCutOffHz = 20.0f;
+inline constexpr float triggerHighCutDefaultHz = 200.0f;
+inline constexpr float maximumLookaheadMs = 10.0f;

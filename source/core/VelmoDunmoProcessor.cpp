@@ -7,22 +7,32 @@
 
 namespace
 {
-juce::String midiNoteText (int value, int /*maximumStringLength*/)
+juce::String noteName (int value, const char* noneText)
 {
     if (value < 0)
-        return "Any";
+        return noneText;
 
     static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     return juce::String (names[value % 12]) + juce::String (value / 12 - 1);
 }
 
-// The inverse of midiNoteText for typed text: "Any", a note name with sharps ("C-1" to "G9", in
-// any case), or a plain number; whatever the range cannot hold reads as its nearest end.
-int midiNoteFromText (const juce::String& text)
+juce::String midiNoteText (int value, int /*maximumStringLength*/)
+{
+    return noteName (value, "Any");
+}
+
+juce::String midiOutNoteText (int value, int /*maximumStringLength*/)
+{
+    return noteName (value, "Off");
+}
+
+// The inverse of noteName for typed text: the word for no note, a note name with sharps ("C-1" to
+// "G9", in any case), or a plain number; whatever the range cannot hold reads as its nearest end.
+int noteFromText (const juce::String& text, const char* noneText)
 {
     const auto trimmed = text.trim();
 
-    if (trimmed.equalsIgnoreCase ("Any"))
+    if (trimmed.equalsIgnoreCase (noneText))
         return -1;
 
     static const juce::String pitchLetters ("C D EF G A B");
@@ -42,6 +52,27 @@ int midiNoteFromText (const juce::String& text)
 
     const auto number = trimmed.getDoubleValue();
     return number >= 127.0 ? 127 : (number > -1.0 ? juce::roundToInt (number) : -1);
+}
+
+int midiNoteFromText (const juce::String& text)
+{
+    return noteFromText (text, "Any");
+}
+
+int midiOutNoteFromText (const juce::String& text)
+{
+    return noteFromText (text, "Off");
+}
+
+juce::String triggerLowCutText (float value, int /*maximumStringLength*/)
+{
+    return value <= triggerLowCutOffHz ? juce::String ("Off") : juce::String (juce::roundToInt (value));
+}
+
+float triggerLowCutFromText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return trimmed.equalsIgnoreCase ("Off") ? triggerLowCutOffHz : trimmed.getFloatValue();
 }
 
 } // namespace
@@ -75,7 +106,14 @@ VelmoDunmoProcessor::RawParameters::RawParameters (const juce::AudioProcessorVal
       crossover (state, ParamIDs::crossover),
       bpm (state, ParamIDs::bpm),
       outputTrim (state, ParamIDs::outputTrim),
-      bypass (state, ParamIDs::bypass)
+      bypass (state, ParamIDs::bypass),
+      lookahead (state, ParamIDs::lookahead),
+      triggerLowCut (state, ParamIDs::triggerLowCut),
+      triggerHighCut (state, ParamIDs::triggerHighCut),
+      triggerHold (state, ParamIDs::triggerHold),
+      listen (state, ParamIDs::listen),
+      delta (state, ParamIDs::delta),
+      midiOutNote (state, ParamIDs::midiOutNote)
 {
 }
 
@@ -121,6 +159,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createP
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::outputTrim, 1 }, "Output",
                                                              Range (-24.0f, 12.0f, 0.1f, 1.0f), 0.0f, FloatAttributes().withLabel ("dB")));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::bypass, 1 }, "Bypass", false));
+
+    // Added later, after every earlier parameter, so that hosts' automation lanes and saved
+    // sessions keep pointing where they did.
+    const auto hz = [] { return FloatAttributes().withLabel ("Hz"); };
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::lookahead, 2 }, "Lookahead",
+                                                             Range (0.0f, maximumLookaheadMs, 0.1f, 1.0f), 0.0f,
+                                                             FloatAttributes().withLabel ("ms").withAutomatable (false)));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::triggerLowCut, 2 }, "Trigger Low Cut",
+                                                             Range (triggerLowCutOffHz, 10000.0f, 1.0f, 0.25f), triggerLowCutOffHz,
+                                                             hz().withStringFromValueFunction (triggerLowCutText)
+                                                                 .withValueFromStringFunction (triggerLowCutFromText)));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::triggerHighCut, 2 }, "Trigger High Cut",
+                                                             Range (40.0f, 16000.0f, 1.0f, 0.25f), triggerHighCutDefaultHz, hz()));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::triggerHold, 2 }, "Trigger Hold",
+                                                             Range (10.0f, 1000.0f, 1.0f, 0.4f), 60.0f, FloatAttributes().withLabel ("ms")));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::listen, 2 }, "Trigger Listen", false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::delta, 2 }, "Delta", false));
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParamIDs::midiOutNote, 2 }, "MIDI Out Note", -1, 127, -1,
+                                                           juce::AudioParameterIntAttributes()
+                                                               .withStringFromValueFunction (midiOutNoteText)
+                                                               .withValueFromStringFunction (midiOutNoteFromText)));
 
     return layout;
 }

@@ -99,7 +99,7 @@ private:
         explicit RawParameters (const juce::AudioProcessorValueTreeState& state);
 
         RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
-            bpm, outputTrim, bypass;
+            bpm, outputTrim, bypass, lookahead, triggerLowCut, triggerHighCut, triggerHold, listen, delta, midiOutNote;
     };
 
     using CurveTable = DunmoPumpEngine::CurveTable;
