@@ -13,7 +13,9 @@
 
 namespace
 {
-constexpr int pluginParameterCount = 14;
+// Every parameter of the plug-in's own, the ones added after the first fourteen included.
+constexpr int pluginParameterCount = 21;
+constexpr int bypassIndex = 13;
 constexpr int triggerIndex = 6;
 constexpr float audioTrigger = 1.0f;
 
@@ -78,7 +80,7 @@ void moveRandomParameters (juce::AudioPluginInstance& plugin, juce::Random& rand
     {
         const auto index = random.nextInt (pluginParameterCount);
         // Bypass is switched on rarely, so that the pump is heard most of the time.
-        const auto value = index == pluginParameterCount - 1 ? (random.nextInt (8) == 0 ? 1.0f : 0.0f) : random.nextFloat();
+        const auto value = index == bypassIndex ? (random.nextInt (8) == 0 ? 1.0f : 0.0f) : random.nextFloat();
         plugin.getParameters()[index]->setValueNotifyingHost (value);
     }
 }
@@ -205,6 +207,12 @@ void playStream (juce::AudioPluginInstance& plugin, const Stream& stream)
         fillInput (block, numSamples, stream.sidechain, random, kickAge);
         addRandomNotes (midi, numSamples, random);
         plugin.processBlock (block, midi);
+
+        // What the plug-in sends back (its detected kicks, the notes passed through) lies within
+        // the block, note-offs held over from an earlier block included.
+        for (const auto metadata : midi)
+            ASSERT_TRUE (metadata.samplePosition >= 0 && metadata.samplePosition < numSamples)
+                << metadata.getMessage().getDescription() << " at " << metadata.samplePosition << " in a block of " << numSamples;
 
         for (int c = 0; c < 2; ++c)
         {
