@@ -8,6 +8,11 @@
 --                     and measures it, and saves it again
 --   step "reopen":    opens that session in this fresh process, plays and measures it, saves it,
 --                     and compares both with what "customise" found
+--   step "aligncreate": a new session with two tracks on an input of impulses, one through the
+--                     plug-in at Depth 0 and one without it, saved
+--   step "align":     gives the saved plug-in state Lookahead 5 ms, opens the session, and checks
+--                     that Ardour shows the latency and that the impulses through the plug-in
+--                     arrive with the others
 
 local step, format, pluginId, sessionDir, resultsDir, pluginFile = table.unpack (arg)
 local sessionName = "dunmo"
@@ -62,12 +67,12 @@ end
 ---------------------------------------------------------------------------------------------------
 -- Engine, session and the track with the plug-in and the peak recorder after it
 
-local function startEngine ()
+local function startEngine (device)
 	ARDOUR.config ():set_hide_dummy_backend (false)
 	if AudioEngine:set_backend ("None (Dummy)", "", "") == nil then
 		abort ("no dummy backend")
 	end
-	AudioEngine:set_device_name ("DC -6dBFS (+.5)")
+	AudioEngine:set_device_name (device or "DC -6dBFS (+.5)")
 	AudioEngine:set_sample_rate (sampleRate)
 	AudioEngine:set_buffer_size (256)
 	if AudioEngine:start (false) ~= 0 then
@@ -102,12 +107,8 @@ local function findTrack ()
 	return route, plugin, recorder
 end
 
-local function createSession ()
-	if create_session (sessionDir, sessionName, sampleRate) == nil then
-		abort ("could not create the session")
-	end
-
-	local track = Session:new_audio_track (2, 2, nil, 1, "Pump", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local function newTrack (name)
+	local track = Session:new_audio_track (2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 	track:input ():disconnect_all (nil)
 	track:input ():audio (0):connect ("system:capture_1")
 	track:input ():audio (1):connect ("system:capture_2")
@@ -120,12 +121,24 @@ local function createSession ()
 		end
 	end
 	track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+	return track
+end
 
+local function addPlugin (track)
 	local plugin = ARDOUR.LuaAPI.new_plugin (Session, pluginId, pluginType, "")
 	if plugin:isnil () then
 		abort ("Ardour does not find the plug-in " .. pluginId)
 	end
 	track:add_processor_by_index (plugin, 0, nil, true)
+end
+
+local function createSession ()
+	if create_session (sessionDir, sessionName, sampleRate) == nil then
+		abort ("could not create the session")
+	end
+
+	local track = newTrack ("Pump")
+	addPlugin (track)
 
 	local recorder = ARDOUR.LuaAPI.new_luaproc (Session, "Dunmo Peak Recorder")
 	if recorder:isnil () then
@@ -172,14 +185,20 @@ local parameterIds = {
 	["Stereo Spread"] = "spread", Trigger = "trigger", ["MIDI Note"] = "midiNote",
 	["Audio Threshold"] = "threshold", Band = "band", Crossover = "crossover",
 	["Tempo (no host)"] = "bpm", Output = "outputTrim", Bypass = "bypass",
+	Lookahead = "lookahead", ["Trigger Low Cut"] = "triggerLowCut", ["Trigger High Cut"] = "triggerHighCut",
+	["Trigger Hold"] = "triggerHold", ["Trigger Listen"] = "listen", Delta = "delta", ["MIDI Out Note"] = "midiOutNote",
 }
 
 local function controls (plugin)
 	local found = {}
 	local automatable = plugin:to_automatable ()
+	local function add (control)
+		if not control:isnil () then
+			found[parameterName (control)] = found[parameterName (control)] or control
+		end
+	end
 	for parameter in automatable:all_automatable_params ():iter () do
-		local control = automatable:automation_control (parameter, false)
-		found[parameterName (control)] = found[parameterName (control)] or control
+		add (automatable:automation_control (parameter, false))
 	end
 	return found
 end
@@ -520,7 +539,9 @@ local function checkLoaded (plugin)
 	local found = controls (plugin)
 	local missing = {}
 	for name, id in pairs (parameterIds) do
-		if found[format == "lv2" and id or name] == nil then
+		-- Ardour lists no VST3 parameter that may not be automated: "Lookahead" is set in the
+		-- plug-in's own editor (or in the saved state, as the "latency" steps do).
+		if found[format == "lv2" and id or name] == nil and not (format == "vst3" and name == "Lookahead") then
 			missing[#missing + 1] = name
 		end
 	end
@@ -649,7 +670,158 @@ local function reopen ()
 	finish ()
 end
 
-local steps = { live = live, create = create, customise = customise, reopen = reopen }
+-- Two tracks that play the same recording of impulses, one through the plug-in and one without
+-- it, each into one side of the master bus, where the locator notes when each impulse arrives.
+-- Ardour compensates latency on playback (it reads a track's recording that much earlier), not on
+-- live input, so the impulses are recorded first.
+local function findAlignmentTracks ()
+	local pump, dry = Session:route_by_name ("Pump"), Session:route_by_name ("Dry")
+	local master = Session:master_out ()
+	if pump:isnil () or dry:isnil () or pump:nth_plugin (0):isnil () or master:nth_plugin (0):isnil () then
+		abort ("the session lacks a track, the plug-in or the locator")
+	end
+	return { pump:to_track (), dry:to_track () }, pump:nth_plugin (0), master:nth_plugin (0)
+end
+
+local function createAlignmentSession ()
+	if create_session (sessionDir, sessionName, sampleRate) == nil then
+		abort ("could not create the session")
+	end
+
+	local master = Session:master_out ()
+	for side, name in ipairs ({ "Pump", "Dry" }) do
+		local track = newTrack (name)
+		if name == "Pump" then
+			addPlugin (track)
+		end
+		track:output ():disconnect_all (nil)
+		track:output ():audio (0):connect (master:input ():audio (side - 1):name ())
+	end
+
+	local locator = ARDOUR.LuaAPI.new_luaproc (Session, "Dunmo Impulse Locator")
+	if locator:isnil () then
+		abort ("no impulse locator script")
+	end
+	master:add_processor_by_index (locator, 0, nil, true)
+	return findAlignmentTracks ()
+end
+
+local function openAlignmentSession ()
+	if load_session (sessionDir, sessionName) == nil then
+		abort ("could not open the session")
+	end
+	return findAlignmentTracks ()
+end
+
+-- Waits for `count` more impulses on each side of the master bus and returns when they arrived.
+local function arrivals (locator, count)
+	local shm = locator:to_insert ():plugin (0):to_luaproc ():shmem ()
+	local capacity = 256
+	local from = { shm:atomic_get_int (0), shm:atomic_get_int (1) }
+	waitFor (function () return shm:atomic_get_int (0) >= from[1] + count and shm:atomic_get_int (1) >= from[2] + count end,
+		"no impulses arrive at the master bus")
+	local stored = shm:to_float (2):array ()
+	local found = {}
+	for side = 1, 2 do
+		found[side] = {}
+		for i = from[side] + 1, from[side] + count do
+			found[side][#found[side] + 1] = math.floor (stored[(side - 1) * capacity + i])
+		end
+	end
+	return found
+end
+
+-- The largest distance from an impulse through the plug-in to the nearest one without it.
+local function misalignment (found)
+	local worst = 0
+	for _, at in ipairs (found[1]) do
+		local nearest = math.huge
+		for _, dry in ipairs (found[2]) do
+			nearest = math.min (nearest, math.abs (at - dry))
+		end
+		worst = math.max (worst, nearest)
+	end
+	return worst
+end
+
+-- The dummy device "Engine Pulse" feeds an impulse a second into both capture ports.
+local pulseDevice = "Engine Pulse"
+local lookaheadMs = 5
+
+local function checkLatency (route, plugin, expected)
+	local insert = plugin:to_insert ()
+	for _ = 1, 300 do
+		if insert:signal_latency () == expected and route:signal_latency () == expected then
+			break
+		end
+		sleep (0.01)
+	end
+	say (string.format ("     latency: the plug-in %d, its track %d samples", insert:signal_latency (), route:signal_latency ()))
+	check (insert:signal_latency () == expected, string.format ("the plug-in reports %d samples", expected))
+	check (route:signal_latency () == expected, "its track's latency is the plug-in's")
+end
+
+-- At depth 0 in Sync mode the plug-in passes the audio as it came, delayed by its lookahead.
+local function alignCreate ()
+	startEngine (pulseDevice)
+	inSession (createAlignmentSession, function (tracks, plugin, locator)
+		setParameter (plugin, "Depth", 0, 0, 100)
+		checkLatency (tracks[1], plugin, 0)
+
+		-- Two impulses recorded on both tracks at once, from the start of the session.
+		for _, track in ipairs (tracks) do
+			track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+		end
+		Session:maybe_enable_record (false)
+		roll ()
+		arrivals (locator, 2)
+		stop ()
+		Session:disable_record (false, false)
+		for _, track in ipairs (tracks) do
+			waitFor (function () return track:playlist ():region_list ():size () > 0 end, track:name () .. " holds no recording")
+			track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+		end
+		save ()
+	end)
+	finish ()
+end
+
+-- The Lookahead written into the saved state, as the plug-in's editor would have left it, and the
+-- session opened again.
+local function withLookahead (block)
+	local xml = stateXml (block)
+	local changed, n = xml:gsub ('(<PARAM id="lookahead" value=")[^"]*(")', '%1' .. lookaheadMs .. '%2')
+	if n ~= 1 then
+		abort ("no Lookahead in the saved state")
+	end
+	return withXml (block, changed)
+end
+
+local function align ()
+	replaceSavedState (withLookahead)
+	startEngine (pulseDevice)
+	inSession (openAlignmentSession, function (tracks, plugin, locator)
+		checkLatency (tracks[1], plugin, math.floor (lookaheadMs / 1000 * sampleRate + 0.5))
+
+		-- The recording played through both tracks, with the live impulses cut off (Ardour cannot
+		-- compensate those): its impulses arrive together.
+		for _, track in ipairs (tracks) do
+			track:input ():disconnect_all (nil)
+			track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorDisk, PBD.GroupControlDisposition.NoGroup)
+		end
+		Session:goto_start (false)
+		waitFor (function () return Session:transport_sample () == 0 end, "the transport does not return to the start")
+		roll ()
+		local found = arrivals (locator, 2)
+		stop ()
+		local off = misalignment (found)
+		say (string.format ("     impulses at %s through the plug-in, %s without it", table.concat (found[1], ", "), table.concat (found[2], ", ")))
+		check (off == 0, string.format ("an impulse through the plug-in arrives with the one without it (%d samples apart)", off))
+	end)
+	finish ()
+end
+
+local steps = { live = live, create = create, customise = customise, reopen = reopen, aligncreate = alignCreate, align = align }
 if steps[step] == nil then
 	abort ("unknown step " .. tostring (step))
 end

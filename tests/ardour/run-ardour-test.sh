@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs dunmo-session.lua in Ardour 7 with no display, on the bundle just built.
-# Usage: run-ardour-test.sh <vst3|lv2> <live|reopen> <plug-in library> <plug-in id> <work dir>
+# Usage: run-ardour-test.sh <vst3|lv2> <live|reopen|latency> <plug-in library> <plug-in id> <work dir>
 # (the library is the one inside the built bundle: the bundle is found from it)
 #
 # Each run is its own world: a private Ardour configuration and cache (the user's own Ardour
@@ -16,7 +16,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 rm -rf "$work"
 mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/results" "$work/no-lv2"
-cp "$here/dunmo-peak-recorder.lua" "$work/config/ardour7/scripts/"
+cp "$here/dunmo-peak-recorder.lua" "$here/dunmo-impulse-locator.lua" "$work/config/ardour7/scripts/"
 export XDG_CONFIG_HOME="$work/config"
 export XDG_CACHE_HOME="$work/cache"
 export LV2_PATH="$work/no-lv2"
@@ -89,6 +89,10 @@ run_step() {
 case "$scenario" in
     live)
         run_step live
+        ;;
+    latency)
+        run_step aligncreate
+        run_step align
         ;;
     reopen)
         run_step create
