@@ -69,6 +69,11 @@ awk -F '\t' '
         exit bad
     }' "$work/scale-points.tsv"
 
+# The detected kicks go to the host as MIDI: the atom output port carries MIDI events.
+awk '$2 ~ /lv2core#symbol>$/ && $3 == "\"out\"" { out[$1] = 1 }
+     $2 ~ /atom#supports>$/ && $3 ~ /midi#MidiEvent>$/ { midi[$1] = 1 }
+     END { for (n in out) if (n in midi) found = 1; exit ! found }' "$work/dsp.nt" || { echo "the LV2 has no MIDI output"; exit 1; }
+
 for expected in "rate	7	1/8" "rate	12	1/32" "trigger	2	Audio" "band	1	Low" "bypass	1"; do
     name="${expected%%	*}"
     rest="${expected#*	}"
