@@ -146,8 +146,8 @@ TEST_F (HostedLookahead, DetectedKicksComeBackAsMidiNotes)
     const auto latency = latencyOnceSettled (*plugin, 240);
     ASSERT_EQ (latency, 240);
 
-    // Two 60 Hz kicks on the sidechain, a tone too bright for the detector on the main input, and
-    // a note on another channel that must pass through.
+    // Two 60 Hz kicks on the sidechain that die away within the trigger hold, a tone too bright
+    // for the detector on the main input, and a note on another channel that must pass through.
     const int kicks[] = { 10000, 34000 };
     constexpr int passedAt = 20000;
     struct Event
@@ -166,7 +166,7 @@ TEST_F (HostedLookahead, DetectedKicksComeBackAsMidiNotes)
             float kick = 0.0f;
             for (const auto at : kicks)
                 if (n >= at && n < at + 4000)
-                    kick = 0.9f * std::sin ((float) (n - at) * 0.0078f);
+                    kick = 0.9f * std::sin ((float) (n - at) * 0.0078f) * std::exp ((float) (at - n) / 600.0f);
             for (int c = 0; c < 2; ++c)
             {
                 buffer.setSample (c, i, 0.3f * std::sin ((float) n * 0.6545f));
