@@ -130,7 +130,7 @@ TEST_F (HostedPlugin, Identity)
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (instance->getName(), "Korrand Dunmo");
     EXPECT_TRUE (instance->acceptsMidi());
-    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->producesMidi());
     EXPECT_TRUE (instance->hasEditor());
 }
 
@@ -163,7 +163,7 @@ TEST_F (HostedPlugin, TheOneProgramHasAName)
     units->release();
 }
 
-TEST_F (HostedPlugin, FourteenParametersWithDefaultTexts)
+TEST_F (HostedPlugin, ParametersWithDefaultTexts)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
@@ -172,13 +172,16 @@ TEST_F (HostedPlugin, FourteenParametersWithDefaultTexts)
         { "Rate", "1/4" }, { "Depth", "100.0" }, { "Mix", "100.0" }, { "Smooth", "3.0" }, { "Nudge", "0.0" },
         { "Stereo Spread", "0.0" }, { "Trigger", "Sync" }, { "MIDI Note", "Any" }, { "Audio Threshold", "-24.0" },
         { "Band", "Full" }, { "Crossover", "150" }, { "Tempo (no host)", "128.0" }, { "Output", "0.0" }, { "Bypass", "Off" },
+        { "Lookahead", "0.0" }, { "Trigger Low Cut", "Off" }, { "Trigger High Cut", "200" }, { "Trigger Hold", "60" },
+        { "Trigger Listen", "Off" }, { "Delta", "Off" }, { "MIDI Out Note", "Off" },
     };
 
-    // The wrapper adds its own host-bypass parameter after ours, and nothing else.
+    // Our "Bypass" is the host's bypass, so the wrapper adds no parameter of its own.
     const auto& params = instance->getParameters();
-    ASSERT_EQ (params.size(), 15);
+    ASSERT_EQ (params.size(), (int) std::size (expected));
+    EXPECT_EQ (instance->getBypassParameter(), params[13]);
 
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < params.size(); ++i)
     {
         EXPECT_EQ (params[i]->getName (100), expected[i].first) << i;
         EXPECT_EQ (params[i]->getCurrentValueAsText(), expected[i].second) << expected[i].first;
