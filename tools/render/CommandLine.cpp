@@ -38,8 +38,7 @@ juce::String wrapped (const juce::String& description)
     tokens.addTokens (description, " ", "");
     for (const auto& token : tokens)
     {
-        const auto isUnit = token.length() <= 4 && juce::CharacterFunctions::isLetter (token[0]) && ! words.isEmpty()
-                            && juce::CharacterFunctions::isDigit (words[words.size() - 1].getLastCharacter());
+        const auto isUnit = token.length() <= 4 && juce::CharacterFunctions::isLetter (token[0]) && ! words.isEmpty() && juce::CharacterFunctions::isDigit (words[words.size() - 1].getLastCharacter());
         if (isUnit)
             words.getReference (words.size() - 1) << " " << token;
         else
@@ -51,7 +50,8 @@ juce::String wrapped (const juce::String& description)
     {
         if (line.isNotEmpty() && descriptionColumn + line.length() + 1 + word.length() > lineWidth)
         {
-            text << line << "\n" << indent;
+            text << line << "\n"
+                 << indent;
             line.clear();
         }
         line << (line.isEmpty() ? "" : " ") << word;
@@ -166,10 +166,10 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
             usageError ("several inputs need -o to name a folder, and " + outputText + " is a file");
         if (settings.demo)
             usageError ("--demo writes one file; give -o FILE");
-        if (settings.png != juce::File())
-            usageError ("--png draws the gain of one file; give it with a single input and output file");
         if (settings.midiOut != juce::File())
             usageError ("--midi-out writes the kicks of one file; give it with a single input and output file");
+        if (settings.png != juce::File())
+            usageError ("--png draws the gain of one file; give it with a single input and output file");
     }
     else if (settings.format.isNotEmpty() && settings.output != juce::File() && FileFormats::forExtension (settings.output.getFileExtension().trimCharactersAtStart (".")) != &FileFormats::forName (settings.format))
         usageError ("--format " + settings.format + " is for outputs written into a folder; the output file's extension chooses its format");

@@ -16,12 +16,12 @@ juce::MemoryBlock MidiOutFile::encode (const juce::MidiMessageSequence& events, 
     const auto endTick = samplesToTicks ((double) lengthInSamples, sampleRate, tempoBpm);
 
     juce::MidiMessageSequence tempoTrack;
-    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60.0e6 / tempoBpm)), 0.0);
-    tempoTrack.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
-    tempoTrack.addEvent (juce::MidiMessage::endOfTrack(), endTick);
+    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60.0e6 / tempoBpm)));
+    tempoTrack.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4));
+    tempoTrack.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (endTick));
 
     juce::MidiMessageSequence notes;
-    notes.addEvent (juce::MidiMessage::textMetaEvent (3, "Kicks"), 0.0);
+    notes.addEvent (juce::MidiMessage::textMetaEvent (3, "Kicks"));
 
     // Notes sounding, per channel and note number, so the ones left on at the end are released.
     std::array<int, 16 * 128> held {};
@@ -34,14 +34,14 @@ juce::MemoryBlock MidiOutFile::encode (const juce::MidiMessageSequence& events, 
         else if (message.isNoteOff() && held[(size_t) key] > 0)
             --held[(size_t) key];
 
-        notes.addEvent (message, samplesToTicks (event->message.getTimeStamp(), sampleRate, tempoBpm));
+        notes.addEvent (message.withTimeStamp (samplesToTicks (message.getTimeStamp(), sampleRate, tempoBpm)));
     }
 
     for (size_t key = 0; key < held.size(); ++key)
         for (; held[key] > 0; --held[key])
-            notes.addEvent (juce::MidiMessage::noteOff ((int) key / 128 + 1, (int) key % 128), endTick);
+            notes.addEvent (juce::MidiMessage::noteOff ((int) key / 128 + 1, (int) key % 128).withTimeStamp (endTick));
 
-    notes.addEvent (juce::MidiMessage::endOfTrack(), endTick);
+    notes.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (endTick));
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);

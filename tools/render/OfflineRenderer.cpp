@@ -65,15 +65,16 @@ void collectAdded (const juce::MidiBuffer& incoming, const juce::MidiBuffer& out
     for (const auto event : outgoing)
     {
         const auto passedThrough = std::find_if (unmatched.begin(), unmatched.end(), [&event] (const juce::MidiMessageMetadata& other)
-                                                 { return other.samplePosition == event.samplePosition && other.numBytes == event.numBytes
-                                                          && std::memcmp (other.data, event.data, (size_t) event.numBytes) == 0; });
+                                                 { return other.samplePosition == event.samplePosition && other.numBytes == event.numBytes && std::memcmp (other.data, event.data, (size_t) event.numBytes) == 0; });
         if (passedThrough != unmatched.end())
         {
             unmatched.erase (passedThrough);
             continue;
         }
 
-        collected.addEvent (event.getMessage(), (double) juce::jmax ((juce::int64) 0, offset + event.samplePosition));
+        auto message = event.getMessage();
+        message.setTimeStamp ((double) juce::jmax ((juce::int64) 0, offset + event.samplePosition));
+        collected.addEvent (message);
     }
 }
 } // namespace

@@ -122,8 +122,7 @@ juce::String ParameterOptions::validValues (VelmoDunmoProcessor& processor, cons
     const auto& range = parameter->getNormalisableRange();
     const auto unit = parameter->getLabel();
     const auto word = wordForLowest (*parameter);
-    return (word.isNotEmpty() ? word + " (" + formatNumber (range.start) + ") or " : juce::String())
-           + formatNumber (range.start) + " to " + formatNumber (range.end) + (unit.isNotEmpty() ? " " + unit : juce::String());
+    return (word.isNotEmpty() ? word + " (" + formatNumber (range.start) + ") or " : juce::String()) + formatNumber (range.start) + " to " + formatNumber (range.end) + (unit.isNotEmpty() ? " " + unit : juce::String());
 }
 
 juce::String ParameterOptions::defaultText (VelmoDunmoProcessor& processor, const Option& option)
