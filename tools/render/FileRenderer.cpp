@@ -49,6 +49,11 @@ juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
     return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %" + describeAdditions (processor);
 }
 
+juce::String describeKicks (int count)
+{
+    return ", " + juce::String (count) + (count == 1 ? " kick" : " kicks");
+}
+
 void copyFrom (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& stereo, juce::int64 start)
 {
     stereo.clear();
@@ -204,6 +209,6 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
                     << " s (" << juce::String (outcome.seconds / juce::jmax (elapsed, 1.0e-6), 1) << "x real time), peak "
                     << juce::String (peakDb, 1) << " dBFS" << (clips ? " (clipped)" : "")
                     << (plot != nullptr ? ", gain plot " + settings.png.getFullPathName() : juce::String())
-                    << (midiOutFile != nullptr ? ", " + juce::String (MidiOutFile::countNotes (sentMidi)) + " kicks as MIDI in " + settings.midiOut.getFullPathName() : juce::String());
+                    << (midiOutFile != nullptr ? describeKicks (MidiOutFile::countNotes (sentMidi)) + " as MIDI in " + settings.midiOut.getFullPathName() : juce::String());
     return outcome;
 }
