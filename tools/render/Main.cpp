@@ -175,6 +175,8 @@ void noteUnusedTriggers (VelmoDunmoProcessor& processor, const RenderSettings& s
         console.note ("the sidechain only triggers the pump with --trigger audio");
     if (settings.midi != juce::File() && trigger != 1)
         console.note ("the MIDI file only triggers the pump with --trigger midi");
+    if (readParameter (processor, ParamIDs::listen) > 0.5f && trigger != 2)
+        console.note ("--listen plays what the kick detector hears, so only with --trigger audio");
 }
 
 void throwIfInterrupted()
