@@ -60,6 +60,26 @@ public:
     {
         return editor.crossoverKnob;
     }
+    Knob& lowCut()
+    {
+        return editor.lowCutKnob;
+    }
+    Knob& highCut()
+    {
+        return editor.highCutKnob;
+    }
+    Knob& hold()
+    {
+        return editor.holdKnob;
+    }
+    Knob& lookahead()
+    {
+        return editor.lookaheadKnob;
+    }
+    Knob& midiOut()
+    {
+        return editor.midiOutKnob;
+    }
 
     DunmoCurveEditor& curveEditor()
     {
@@ -113,6 +133,22 @@ public:
     {
         return editor.highButton;
     }
+    VelmoPillButton& detector()
+    {
+        return editor.detectorButton;
+    }
+    VelmoPillButton& listen()
+    {
+        return editor.listenButton;
+    }
+    VelmoPillButton& delta()
+    {
+        return editor.deltaButton;
+    }
+    juce::Label& latency()
+    {
+        return editor.latencyLabel;
+    }
     juce::Label& modeHint()
     {
         return editor.modeHintLabel;
@@ -165,7 +201,9 @@ public:
                 &e.depthKnob.slider, &e.mixKnob.slider, &e.smoothKnob.slider, &e.nudgeKnob.slider, &e.spreadKnob.slider,
                 &e.bpmKnob.slider, &e.syncButton, &e.midiButton, &e.audioButton, &e.midiNoteKnob.slider,
                 &e.thresholdKnob.slider, &e.fullButton, &e.lowButton, &e.highButton, &e.crossoverKnob.slider,
-                &e.outputTrimSlider, &e.bypassToggle};
+                &e.outputTrimSlider, &e.bypassToggle, &e.detectorButton, &e.lowCutKnob.slider, &e.highCutKnob.slider,
+                &e.holdKnob.slider, &e.listenButton, &e.lookaheadKnob.slider, &e.latencyLabel, &e.midiOutKnob.slider,
+                &e.deltaButton};
     }
 
     // Bounds of a control or a backdrop panel by name.
@@ -221,6 +259,19 @@ public:
             {"threshold caption", &e.thresholdKnob.label},
             {"crossover", &e.crossoverKnob.slider},
             {"crossover caption", &e.crossoverKnob.label},
+            {"DETECTOR", &e.detectorButton},
+            {"detectorCaption", &e.detectorCaption},
+            {"lowCut", &e.lowCutKnob.slider},
+            {"lowCut caption", &e.lowCutKnob.label},
+            {"highCut", &e.highCutKnob.slider},
+            {"hold", &e.holdKnob.slider},
+            {"LISTEN", &e.listenButton},
+            {"lookahead", &e.lookaheadKnob.slider},
+            {"lookahead caption", &e.lookaheadKnob.label},
+            {"latencyCaption", &e.latencyCaption},
+            {"latency", &e.latencyLabel},
+            {"midiOut", &e.midiOutKnob.slider},
+            {"DELTA", &e.deltaButton},
         };
         for (const auto& [componentName, component] : components)
             if (name == componentName)

@@ -69,7 +69,8 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "nudge caption", {598, 200, 113, 16}},
         {1100, 640, "spread", {736, 216, 70, 88}},
         {1100, 640, "bpm", {853, 216, 70, 88}},
-        {1100, 640, "triggerCaption", {596, 334, 352, 16}},
+        {1100, 640, "triggerCaption", {596, 334, 236, 16}},
+        {1100, 640, "DETECTOR", {836, 334, 112, 16}},
         {1100, 640, "SYNC", {596, 350, 104, 30}},
         {1100, 640, "MIDI", {596, 384, 104, 30}},
         {1100, 640, "AUDIO", {596, 418, 104, 30}},
@@ -94,10 +95,28 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "outputPanel", {966, 80, 112, 534}},
         {1100, 640, "titleArea", {32, 26, 820, 38}},
 
+        // The detector's panel has the knob panel's place: a caption, then four columns of two rows.
+        {1100, 640, "detectorCaption", {596, 90, 352, 16}},
+        {1100, 640, "lowCut", {609, 124, 62, 80}},
+        {1100, 640, "lowCut caption", {598, 108, 84, 16}},
+        {1100, 640, "highCut", {697, 124, 62, 80}},
+        {1100, 640, "hold", {785, 124, 62, 80}},
+        {1100, 640, "LISTEN", {862, 149, 84, 30}},
+        {1100, 640, "lookahead", {609, 224, 62, 80}},
+        {1100, 640, "lookahead caption", {598, 208, 84, 16}},
+        {1100, 640, "latencyCaption", {686, 208, 84, 16}},
+        {1100, 640, "latency", {686, 237, 84, 36}},
+        {1100, 640, "midiOut", {785, 224, 62, 80}},
+        {1100, 640, "DELTA", {862, 249, 84, 30}},
+
         // The middle column keeps its controls and moves right; the curve editor and output grow.
         {1800, 1100, "curveEditor", {32, 128, 1236, 936}},
         {1800, 1100, "depth", {1319, 108, 70, 88}},
         {1800, 1100, "SYNC", {1296, 350, 104, 30}},
+        {1800, 1100, "DETECTOR", {1536, 334, 112, 16}},
+        {1800, 1100, "lowCut", {1309, 124, 62, 80}},
+        {1800, 1100, "latency", {1386, 237, 84, 36}},
+        {1800, 1100, "DELTA", {1562, 249, 84, 30}},
         {1800, 1100, "HIGH", {1296, 570, 104, 30}},
         {1800, 1100, "crossover", {1438, 520, 60, 78}},
         {1800, 1100, "ladderMeter", {1676, 90, 16, 954}},
@@ -111,6 +130,8 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {960, 600, "HIGH", {456, 546, 104, 18}},
         {960, 600, "crossover", {600, 512, 56, 58}},
         {960, 600, "crossover caption", {570, 496, 116, 16}},
+        {960, 600, "DETECTOR", {696, 334, 112, 16}},
+        {960, 600, "DELTA", {722, 249, 84, 30}},
     };
 
     for (const auto& c : cases)
@@ -326,7 +347,9 @@ TEST_F (EditorTest, ModeControlsFollowTriggerAndBand)
             {
                 VelmoDunmoEditorTestAccess::Knob& knob;
                 bool active;
-            } knobs[] = {{access->midiNote(), trigger == 1}, {access->threshold(), trigger == 2}, {access->crossover(), band != 0}};
+            } knobs[] = {{access->midiNote(), trigger == 1}, {access->threshold(), trigger == 2}, {access->crossover(), band != 0},
+                         {access->lowCut(), trigger == 2}, {access->highCut(), trigger == 2}, {access->hold(), trigger == 2},
+                         {access->midiOut(), trigger == 2}, {access->lookahead(), true}};
             for (const auto& k : knobs)
             {
                 EXPECT_EQ (k.knob.slider.isEnabled(), k.active) << k.knob.label.getText();
@@ -335,8 +358,122 @@ TEST_F (EditorTest, ModeControlsFollowTriggerAndBand)
                 EXPECT_TRUE (k.knob.label.isEnabled()) << k.knob.label.getText();
             }
 
+            // Listen hears the detector, which runs in Audio mode only; delta works in every mode.
+            EXPECT_EQ (access->listen().isEnabled(), trigger == 2);
+            EXPECT_FLOAT_EQ (access->listen().getAlpha(), trigger == 2 ? 1.0f : 0.4f);
+            EXPECT_TRUE (access->delta().isEnabled());
+
             EXPECT_EQ (access->modeHint().getText(), hints[trigger]);
         }
+}
+
+TEST_F (EditorTest, DetectorPanelOpensFromTheTriggerAreaInPlaceOfTheKnobs)
+{
+    openEditor();
+    editor->timerCallback();
+    auto& a = *access;
+    const std::vector<juce::Component*> knobs = {&a.depth().slider, &a.mix().slider, &a.smooth().slider, &a.nudge().slider, &a.spread().slider, &a.bpm().slider, &a.depth().label, &a.bpm().label};
+    const std::vector<juce::Component*> panel = {&a.lowCut().slider, &a.highCut().slider, &a.hold().slider, &a.lookahead().slider, &a.midiOut().slider,
+                                                 &a.lowCut().label, &a.midiOut().label, &a.listen(), &a.delta(), &a.latency()};
+    const auto expectOpen = [&] (bool open, const char* where)
+    {
+        SCOPED_TRACE (where);
+        EXPECT_EQ (a.detector().getToggleState(), open);
+        for (auto* c : knobs)
+            EXPECT_EQ (c->isVisible(), !open) << c->getTitle();
+        for (auto* c : panel)
+            EXPECT_EQ (c->isVisible(), open) << c->getTitle();
+    };
+
+    expectOpen (false, "a new window");
+    EXPECT_FALSE (a.detector().getClickingTogglesState());
+    a.detector().onClick();
+    expectOpen (true, "opened");
+    editor->timerCallback();
+    expectOpen (true, "a tick later");
+    a.detector().onClick();
+    expectOpen (false, "closed");
+
+    // Listen (heard in Audio mode only) or delta turned on from outside replaces the sound, so the
+    // panel opens to show its lit pill; closed by hand, it stays closed while they stay on.
+    const struct
+    {
+        int trigger;
+        juce::String id;
+        bool opens;
+    } cases[] = {{2, ParamIDs::listen, true}, {0, ParamIDs::listen, false}, {0, ParamIDs::delta, true}, {2, ParamIDs::delta, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + " in trigger mode " + juce::String (c.trigger));
+        setParameter (ParamIDs::trigger, (float) c.trigger);
+        editor->timerCallback();
+        setParameter (c.id, 1.0f);
+        editor->timerCallback();
+        EXPECT_EQ (a.detector().getToggleState(), c.opens);
+        if (c.opens)
+            a.detector().onClick();
+        editor->timerCallback();
+        expectOpen (false, "closed by hand");
+        setParameter (c.id, 0.0f);
+        editor->timerCallback();
+    }
+
+    // A window opened on a state with delta on shows the panel from its first tick.
+    setParameter (ParamIDs::delta, 1.0f);
+    EditorTest::TearDown();
+    openEditor();
+    editor->timerCallback();
+    EXPECT_TRUE (access->detector().getToggleState());
+    EXPECT_TRUE (access->delta().isVisible());
+    EXPECT_TRUE (access->delta().getToggleState());
+}
+
+TEST_F (EditorTest, LatencyShowsWhatTheProcessorReportsAndRepaintsOnlyOnAChange)
+{
+    openEditor();
+    access->detector().onClick();
+    auto& label = access->latency();
+    auto& repaints = RepaintCounter::on (label);
+    const auto font = editor->getLookAndFeel().getLabelFont (label);
+    const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+
+    // The processor reports the lookahead in samples at its rate; before the host prepares it
+    // there is no rate to turn them into milliseconds.
+    const struct
+    {
+        int samples;
+        double sampleRate;
+        const char* text;
+    } cases[] = {
+        {0, 0.0, "0 smp"},
+        {240, 0.0, "240 smp"},
+        {240, 48000.0, "240 smp\n5.0 ms"},
+        {221, 44100.0, "221 smp\n5.0 ms"},
+        {1920, 192000.0, "1920 smp\n10.0 ms"},
+        {0, 48000.0, "0 smp\n0.0 ms"},
+    };
+    juce::String shown = label.getText();
+    for (const auto& c : cases)
+    {
+        processor.setRateAndBufferSizeDetails (c.sampleRate, 512);
+        processor.setLatencySamples (c.samples);
+        repaints.areas.clear();
+        editor->timerCallback();
+
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (label.getText(), c.text);
+        EXPECT_EQ (repaints.count() > 0, label.getText() != shown);
+        shown = label.getText();
+
+        const auto lines = juce::StringArray::fromLines (label.getText());
+        EXPECT_LE ((float) lines.size() * font.getHeight(), (float) textArea.getHeight());
+        for (const auto& line : lines)
+            EXPECT_LE (font.getStringWidthFloat (line), (float) textArea.getWidth()) << line;
+    }
+
+    repaints.areas.clear();
+    editor->timerCallback();
+    EXPECT_EQ (repaints.count(), 0);
 }
 
 TEST_F (EditorTest, PillClicksSetTheirChoiceAndOnlyTheTimerLightsThem)
@@ -509,6 +646,58 @@ TEST_F (EditorTest, CurveRowKeepsEveryControlUsableAtEveryAllowedSize)
     }
 }
 
+TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOrClosed)
+{
+    openEditor();
+    const auto describe = [] (juce::Component* c)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (c))
+            return "label " + label->getText();
+        if (auto* button = dynamic_cast<juce::Button*> (c))
+            return "button " + button->getButtonText() + button->getTitle();
+        return c->getTitle() + " " + c->getBounds().toString();
+    };
+
+    // A one-line label draws only its text, where its justification puts it: at the smallest height
+    // the crossover's caption box reaches into the band caption's, while their words stay apart.
+    const auto drawnArea = [this] (juce::Component* c)
+    {
+        const auto* label = dynamic_cast<juce::Label*> (c);
+        if (label == nullptr)
+            return c->getBounds();
+
+        const auto area = label->getBorderSize().subtractedFrom (label->getBounds());
+        const auto font = editor->getLookAndFeel().getLabelFont (*const_cast<juce::Label*> (label));
+        const auto width = (int) std::ceil (font.getStringWidthFloat (label->getText()));
+        if (width > area.getWidth() || label->getText().containsChar ('\n'))
+            return area;
+        return label->getJustificationType().appliedToRectangle (juce::Rectangle<int> (width, (int) std::ceil (font.getHeight())), area).getIntersection (area);
+    };
+
+    for (const auto open : {false, true})
+        for (const auto& size : allowedSizes)
+        {
+            if (access->detector().getToggleState() != open)
+                access->detector().onClick();
+            editor->setSize (size.x, size.y);
+            SCOPED_TRACE (juce::String (open ? "open" : "closed") + " at " + juce::String (size.x) + " x " + juce::String (size.y));
+
+            std::vector<juce::Component*> shown;
+            for (auto* child : editor->getChildren())
+                if (child->isVisible())
+                    shown.push_back (child);
+            ASSERT_GT (shown.size(), 30u);
+
+            for (size_t i = 0; i < shown.size(); ++i)
+            {
+                EXPECT_FALSE (shown[i]->getBounds().isEmpty()) << describe (shown[i]);
+                EXPECT_TRUE (editor->getLocalBounds().contains (shown[i]->getBounds())) << describe (shown[i]);
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE (drawnArea (shown[i]).intersects (drawnArea (shown[j]))) << describe (shown[i]) << " / " << describe (shown[j]);
+            }
+        }
+}
+
 TEST_F (EditorTest, ModeHintWrapsInsteadOfBeingSqueezed)
 {
     openEditor();
@@ -656,6 +845,17 @@ TEST_F (EditorTest, EveryControlSetsItsOwnParameterAndFollowsTheHost)
             }};
     };
 
+    // A click on a toggling pill flips its state, which its attachment hands to the parameter.
+    const auto toggle = [] (VelmoPillButton& b)
+    {
+        EXPECT_TRUE (b.getClickingTogglesState());
+        return std::pair<std::function<void (float)>, std::function<bool (float)>>{
+            [&b] (float v)
+            { b.setToggleState (v > 0.5f, juce::sendNotificationSync); },
+            [&b] (float v)
+            { return b.getToggleState() == (v > 0.5f); }};
+    };
+
     struct Row
     {
         const char* control;
@@ -690,6 +890,13 @@ TEST_F (EditorTest, EveryControlSetsItsOwnParameterAndFollowsTheHost)
         {"FULL", ParamIDs::band, 0.0f, {0.0f, 2.0f}, pill (a.full(), 0.0f)},
         {"LOW", ParamIDs::band, 1.0f, {1.0f, 0.0f}, pill (a.low(), 1.0f)},
         {"HIGH", ParamIDs::band, 2.0f, {2.0f, 1.0f}, pill (a.high(), 2.0f)},
+        {"lowCut", ParamIDs::triggerLowCut, 80.0f, {20.0f, 5000.0f}, slider (a.lowCut().slider)},
+        {"highCut", ParamIDs::triggerHighCut, 1200.0f, {200.0f, 16000.0f}, slider (a.highCut().slider)},
+        {"hold", ParamIDs::triggerHold, 150.0f, {60.0f, 1000.0f}, slider (a.hold().slider)},
+        {"lookahead", ParamIDs::lookahead, 5.0f, {0.0f, 10.0f}, slider (a.lookahead().slider)},
+        {"midiOut", ParamIDs::midiOutNote, 36.0f, {-1.0f, 127.0f}, slider (a.midiOut().slider)},
+        {"LISTEN", ParamIDs::listen, 1.0f, {0.0f, 1.0f}, toggle (a.listen())},
+        {"DELTA", ParamIDs::delta, 1.0f, {0.0f, 1.0f}, toggle (a.delta())},
     };
 
     const auto rawValues = [this]
@@ -825,6 +1032,14 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
         {&a.full(), "Band Full"},
         {&a.low(), "Band Low"},
         {&a.high(), "Band High"},
+        {&a.lowCut().slider, "Trigger Low Cut"},
+        {&a.highCut().slider, "Trigger High Cut"},
+        {&a.hold().slider, "Trigger Hold"},
+        {&a.lookahead().slider, "Lookahead"},
+        {&a.midiOut().slider, "MIDI Out Note"},
+        {&a.listen(), "Trigger Listen"},
+        {&a.delta(), "Delta"},
+        {&a.detector(), "Detector settings"},
     };
     for (const auto& [component, title] : titled)
     {
@@ -836,6 +1051,19 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     setParameter (ParamIDs::depth, 35.0f);
     EXPECT_EQ (a.depth().slider.getTextFromValue (a.depth().slider.getValue()),
                processor.getParameterState().getParameter (ParamIDs::depth)->getCurrentValueAsText());
+    // The off settings and the notes read as words, as the host shows them.
+    const struct
+    {
+        VelmoDunmoEditorTestAccess::Knob& knob;
+        juce::String id;
+        float value;
+        const char* text;
+    } words[] = {{a.lowCut(), ParamIDs::triggerLowCut, 20.0f, "Off"}, {a.midiOut(), ParamIDs::midiOutNote, -1.0f, "Off"}, {a.midiOut(), ParamIDs::midiOutNote, 36.0f, "C2"}};
+    for (const auto& w : words)
+    {
+        setParameter (w.id, w.value);
+        EXPECT_EQ (w.knob.slider.getTextFromValue (w.knob.slider.getValue()), w.text);
+    }
     editor->timerCallback();
     for (auto* pill : {&a.sync(), &a.midi(), &a.audio(), &a.full(), &a.low(), &a.high()})
     {
@@ -865,11 +1093,16 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
                 if (dynamic_cast<juce::Label*> (child) != nullptr && child->getWantsKeyboardFocus())
                     expected.push_back (child);
     }
-    // The threshold knob is disabled outside Audio mode, and with it its value box.
-    const auto disabled = [] (juce::Component* c)
-    { return !c->isEnabled() || (c->getParentComponent() != nullptr && !c->getParentComponent()->isEnabled()); };
-    expected.erase (std::remove_if (expected.begin(), expected.end(), disabled), expected.end());
-    const auto* thresholdSlider = &a.threshold().slider;
+    // The threshold knob is disabled outside Audio mode, and with it its value box; the closed
+    // detector panel's controls are hidden.
+    const auto skipped = [] (juce::Component* c)
+    {
+        for (auto* own = c; own != nullptr && own->getParentComponent() != nullptr; own = own->getParentComponent())
+            if (!own->isEnabled() || !own->isVisible())
+                return true;
+        return false;
+    };
+    expected.erase (std::remove_if (expected.begin(), expected.end(), skipped), expected.end());
 
     EXPECT_TRUE (editor->isKeyboardFocusContainer());
     EXPECT_EQ (editor->createKeyboardFocusTraverser()->getAllComponents (editor.get()), expected);
@@ -881,6 +1114,21 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
         if (c->getExplicitFocusOrder() > 0)
             controls.push_back (c);
     auto order = a.focusOrder();
-    order.erase (std::remove (order.begin(), order.end(), thresholdSlider), order.end());
+    order.erase (std::remove_if (order.begin(), order.end(), skipped), order.end());
     EXPECT_EQ (controls, order);
+
+    // Open, the panel's controls take the knobs' turn.
+    a.detector().onClick();
+    setParameter (ParamIDs::trigger, 2.0f);
+    editor->timerCallback();
+    std::vector<juce::Component*> openControls;
+    for (auto* c : editor->createFocusTraverser()->getAllComponents (editor.get()))
+        if (c->getExplicitFocusOrder() > 0)
+            openControls.push_back (c);
+    const std::vector<juce::Component*> panelTurn = {&a.curveEditor(), &a.lowCut().slider, &a.highCut().slider, &a.hold().slider, &a.listen(),
+                                                     &a.lookahead().slider, &a.midiOut().slider, &a.delta(), &a.detector(), &a.sync()};
+    const auto start = std::find (openControls.begin(), openControls.end(), &a.curveEditor());
+    ASSERT_LE (std::distance (start, openControls.end()), (std::ptrdiff_t) openControls.size());
+    ASSERT_GE (std::distance (start, openControls.end()), (std::ptrdiff_t) panelTurn.size());
+    EXPECT_EQ (std::vector<juce::Component*> (start, start + (std::ptrdiff_t) panelTurn.size()), panelTurn);
 }

@@ -229,12 +229,15 @@ TEST_F (SyncEngine, HeldPositionMovesOnThroughBypassedBlocks)
     run (480);
     playHead.present = false;
 
+    // A fade into bypass, a bypassed block and a fade back, 480 samples each.
     set (ParamIDs::bypass, 1.0f);
     run (480);
+    run (480);
     set (ParamIDs::bypass, 0.0f);
+    run (480);
 
-    // Two blocks of 0.02 beats each at 120 BPM have gone by on the host's timeline.
-    EXPECT_NEAR (run (1).getSample (0, 0), 0.04f, 1.0e-5f);
+    // Four blocks of 0.02 beats each at 120 BPM have gone by on the host's timeline.
+    EXPECT_NEAR (run (1).getSample (0, 0), 0.08f, 1.0e-5f);
     EXPECT_TRUE (processor.getReadout().hostPlaying);
 }
 
@@ -696,8 +699,10 @@ TEST (Output, BypassIsBitExactAndPublishesThePeak)
     f.useFlatCurve (0.0f);
     f.set (ParamIDs::outputTrim, -12.0f);
     f.run (64);
-    const auto phaseBefore = f.processor.getReadout().phase;
     f.set (ParamIDs::bypass, 1.0f);
+    // Past the switch's fade.
+    f.run (480);
+    const auto phaseBefore = f.processor.getReadout().phase;
 
     juce::Random random (7);
     juce::AudioBuffer<float> buffer (2, 512);

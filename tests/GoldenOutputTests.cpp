@@ -232,6 +232,53 @@ std::vector<Render> renders()
         r.curveChangeBlock = 6;
         list.push_back (r);
     }
+    // The detector's band, hold and lookahead, what it hears, and what the pump removes.
+    {
+        Render r;
+        r.name = "audio sidechain lookahead band hold kicks out";
+        r.sidechain = true;
+        r.blocks = blockSequence ("mixed");
+        r.settings = common (8, 3.0f, 0.0f);
+        r.settings.push_back ({ ParamIDs::trigger, 2.0f });
+        r.settings.push_back ({ ParamIDs::lookahead, 5.0f });
+        r.settings.push_back ({ ParamIDs::triggerLowCut, 45.0f });
+        r.settings.push_back ({ ParamIDs::triggerHighCut, 380.0f });
+        r.settings.push_back ({ ParamIDs::triggerHold, 140.0f });
+        r.settings.push_back ({ ParamIDs::midiOutNote, 36.0f });
+        list.push_back (r);
+    }
+    {
+        Render r;
+        r.name = "audio main listen lookahead";
+        r.blocks = blockSequence ("127");
+        r.settings = common (12, 0.0f, 0.0f);
+        r.settings.push_back ({ ParamIDs::trigger, 2.0f });
+        r.settings.push_back ({ ParamIDs::lookahead, 3.3f });
+        r.settings.push_back ({ ParamIDs::listen, 1.0f });
+        list.push_back (r);
+    }
+    {
+        Render r;
+        r.name = "sync low band delta lookahead";
+        r.blocks = blockSequence ("480");
+        r.settings = common (11, 0.0f, 20.0f);
+        r.settings.push_back ({ ParamIDs::band, 1.0f });
+        r.settings.push_back ({ ParamIDs::delta, 1.0f });
+        r.settings.push_back ({ ParamIDs::lookahead, 2.0f });
+        list.push_back (r);
+    }
+    {
+        Render r;
+        r.name = "midi lookahead bypass switched";
+        r.host = Host::stopped;
+        r.blocks = blockSequence ("mixed");
+        r.settings = common (12, 4.0f, 0.0f);
+        r.settings.push_back ({ ParamIDs::trigger, 1.0f });
+        r.settings.push_back ({ ParamIDs::lookahead, 7.0f });
+        r.changes.push_back ({ 10, ParamIDs::bypass, 1.0f });
+        r.changes.push_back ({ 30, ParamIDs::bypass, 0.0f });
+        list.push_back (r);
+    }
     {
         Render r;
         r.name = "44.1 kHz midi";

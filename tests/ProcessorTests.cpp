@@ -31,13 +31,14 @@ TEST (Processor, Identity)
     VelmoDunmoProcessor p;
     EXPECT_EQ (p.getName(), "Korrand Dunmo");
     EXPECT_TRUE (p.acceptsMidi());
-    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
-    EXPECT_EQ (p.getBypassParameter(), nullptr);
+    // "Bypass" is the host's bypass too.
+    EXPECT_EQ (p.getBypassParameter(), p.getParameterState().getParameter ("bypass"));
 
     ASSERT_EQ (p.getBusCount (true), 2);
     ASSERT_EQ (p.getBusCount (false), 1);

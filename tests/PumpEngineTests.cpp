@@ -2,6 +2,7 @@
 // sample views in, pumped samples and a readout out. No processor, parameters or play head here.
 #include "core/DunmoPumpEngine.h"
 #include "core/PumpDspAvx2.h"
+#include "curve/DunmoCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ struct Engine
     {
         engine.setKernelSet (kernels);
         engine.setCurveTable (rampTable());
-        engine.prepare (sampleRate, 512, 0.0f);
+        engine.prepare (sampleRate, 512, 0.0f, false, 0.01);
         settings.smoothMs = 0.0f;
         settings.cycleBeats = 1.0;
         position.tempoBpm = 120.0;
@@ -161,6 +162,11 @@ TEST (PumpEngine, DetectorListensToTheSidechainWhenOneIsGiven)
 
 TEST (PumpEngine, BypassedBlocksLeaveAudioAndStateAlone)
 {
+    // Switching bypass fades over 480 samples at 48 kHz; once it is over, a bypassed block passes
+    // the input untouched and changes nothing: an engine that has one goes on exactly like an
+    // engine that never had it.
+    constexpr int fadeLength = 480;
+
     for (const auto kernels : kernelSets())
     {
         Engine bypassing (kernels), plain (kernels);
@@ -169,13 +175,12 @@ TEST (PumpEngine, BypassedBlocksLeaveAudioAndStateAlone)
             e->settings.smoothMs = 2.0f;
             e->settings.bandMode = DunmoPumpEngine::lowBand;
             e->position = { 120.0, 0.0, false };
+            e->run (300, 0.5f);
+            e->settings.bypass = true;
+            e->run (fadeLength, 0.5f);
         }
 
-        bypassing.run (300, 0.5f);
-        plain.run (300, 0.5f);
         const auto phaseBefore = bypassing.readout.phase;
-
-        bypassing.settings.bypass = true;
         bypassing.settings.outputTrimDb = -6.0f;
         const auto untouched = bypassing.run (200, 0.25f);
         EXPECT_FALSE (bypassing.readout.pumped);
@@ -184,11 +189,11 @@ TEST (PumpEngine, BypassedBlocksLeaveAudioAndStateAlone)
         for (const auto v : untouched)
             ASSERT_EQ (v, 0.25f);
 
-        // The clock, the followers and the filter take up where they were, as if the bypassed
-        // block had never come.
-        bypassing.settings.bypass = false;
         bypassing.settings.outputTrimDb = 0.0f;
-        EXPECT_EQ (bypassing.run (300, 0.5f), plain.run (300, 0.5f));
+        for (auto* e : { &bypassing, &plain })
+            e->settings.bypass = false;
+
+        EXPECT_EQ (bypassing.run (fadeLength + 300, 0.5f), plain.run (fadeLength + 300, 0.5f));
     }
 }
 
@@ -218,4 +223,89 @@ TEST (PumpEngine, PrepareResetsTheBlockToBlockStateButKeepsTheClock)
 
     e.settings.triggerMode = DunmoPumpEngine::midiTrigger;
     EXPECT_NEAR (e.run (1)[0], 0.501187f, 1.0e-6f);
+}
+
+namespace
+{
+// A 60 Hz kick: a 1 ms linear attack, then a decay over about 150 ms.
+std::vector<float> kickAt (int onset, float peakDb, int length)
+{
+    std::vector<float> signal ((size_t) length, 0.0f);
+    const auto peak = std::pow (10.0f, peakDb / 20.0f);
+    for (int n = onset; n < length; ++n)
+    {
+        const auto t = (double) (n - onset) / sampleRate;
+        const auto envelope = std::min (1.0, t / 0.001) * std::exp (-t / 0.15);
+        signal[(size_t) n] = (float) (peak * envelope * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t));
+    }
+    return signal;
+}
+
+struct Landing
+{
+    int halfway = 0;
+    int firstFall = 0;
+};
+
+// Pumps a constant input with "Classic Pump" under a sidechain kick at `onset`, blocks of the
+// given sizes in turn, and reads where the dip is half down and where it starts, both in the
+// latency-compensated output.
+Landing dipLanding (float peakDb, int lookahead, const std::vector<int>& blockSizes)
+{
+    constexpr int onset = 4800, length = 9600;
+    Engine e;
+    DunmoPumpEngine::CurveTable classic {};
+    DunmoCurve::fromFactory (0).fillTable (classic.data());
+    e.engine.setCurveTable (classic);
+    e.engine.setLookaheadSamples (lookahead);
+    e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+    e.settings.smoothMs = 3.0f;
+
+    const auto kick = kickAt (onset, peakDb, length);
+    std::vector<float> gain;
+
+    for (size_t i = 0, done = 0; done < (size_t) length; ++i)
+    {
+        const auto n = std::min (blockSizes[i % blockSizes.size()], length - (int) done);
+        const auto out = e.run (n, 1.0f, {}, kick.data() + done);
+        gain.insert (gain.end(), out.begin(), out.begin() + n);
+        done += (size_t) n;
+    }
+
+    const auto lowest = *std::min_element (gain.begin(), gain.end());
+    auto firstAfterLatency = [&] (auto condition)
+    {
+        for (int n = lookahead; n < length; ++n)
+            if (condition (gain[(size_t) n]))
+                return n - lookahead - onset;
+        return length;
+    };
+
+    return { firstAfterLatency ([&] (float g) { return g <= (1.0f + lowest) * 0.5f; }),
+             firstAfterLatency ([] (float g) { return g < 0.999f; }) };
+}
+} // namespace
+
+TEST (PumpEngine, LookaheadLandsTheDipOnTheKick)
+{
+    const std::vector<std::vector<int>> blockSizes { { 512 }, { 64 }, { 1, 17, 480, 4096 }, { 4096 } };
+
+    for (const auto peakDb : { -18.0f, -6.0f, 0.0f })
+    {
+        const auto without = dipLanding (peakDb, 0, { 512 });
+        const auto with = dipLanding (peakDb, 240, { 512 });
+        // Without lookahead the dip is half down 3.4 to 5.3 ms after the onset.
+        EXPECT_GT (without.halfway, 150) << peakDb;
+
+        // Within 1 ms of the onset, and not falling more than the 3 ms smoothing before it.
+        EXPECT_LE (std::abs (with.halfway), 48) << peakDb;
+        EXPECT_GE (with.firstFall, -144) << peakDb;
+
+        for (const auto& sizes : blockSizes)
+        {
+            const auto other = dipLanding (peakDb, 240, sizes);
+            EXPECT_EQ (other.halfway, with.halfway) << peakDb << " blocks of " << sizes[0];
+            EXPECT_EQ (other.firstFall, with.firstFall) << peakDb << " blocks of " << sizes[0];
+        }
+    }
 }

@@ -31,6 +31,42 @@ struct Avx2Kernels
     static constexpr auto splitBands = &VelmoCrossover::processAvx2;
 };
 #endif
+
+// One detector step on the block's mono trigger source with the low cut, the onset and level
+// tracking and what the detector hears. Returns whether a kick fired.
+inline bool trackedKickStep (float x, const PumpDsp::KickCoefficients& k, PumpDsp::KickDetectorState& d, float& heard) noexcept
+{
+    if (k.highPass > 0.0f)
+        x = PumpDsp::kickLowCut (x, k.highPass, d.high1, d.high2);
+
+    const auto fired = PumpDsp::kickDetectorStep (x, k, d.low1, d.low2, d.envelope, d.armed, d.hold);
+    heard = d.low2;
+
+    if (d.envelope < k.floor)
+    {
+        d.rising = 0;
+        d.peak = 0.0f;
+    }
+    else
+    {
+        ++d.rising;
+        d.peak = std::max (d.peak, std::abs (x));
+    }
+
+    return fired;
+}
+
+// Where a kick's restart goes after its detection: as far ahead of the delayed kick as the dip
+// needs to be half down at its onset, never before the detection itself. With no lookahead that
+// is at once, as it always was.
+inline int kickRestartDelay (int lookahead, int lead, int rising, int triggerDelay) noexcept
+{
+    return triggerDelay + std::max (0, lookahead - lead - rising);
+}
+
+// The envelope leaves quiet this long after a kick's true onset (the band filter's and the
+// envelope's own rise), so the onset is taken as that much before.
+constexpr double kickOnsetLagSeconds = 0.0012;
 } // namespace
 
 DunmoPumpEngine::DunmoPumpEngine() noexcept
@@ -38,7 +74,8 @@ DunmoPumpEngine::DunmoPumpEngine() noexcept
     setKernelSet (KernelSet::avx2);
 }
 
-void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, float outputTrimDb) noexcept
+void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, float outputTrimDb, bool bypassed,
+                               double maximumLookaheadSeconds)
 {
     sampleRate = newSampleRate;
     maximumBlockSize = newMaximumBlockSize;
@@ -54,10 +91,38 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     oneShotPhase = 1.0;
     gainLeft = gainRight = 1.0f;
     pendingTriggerSamples = -1;
-    detectorLow1 = detectorLow2 = detectorEnvelope = 0.0f;
-    detectorArmed = true;
-    detectorHold = 0;
+    detector = {};
     phaseLevels.reset();
+    kickRestartCount = 0;
+    bypassMix = bypassed ? 1.0f : 0.0f;
+
+    // Three rings of a power of two each, long enough for the longest lookahead.
+    const auto longest = std::max (0, (int) std::ceil (maximumLookaheadSeconds * sampleRate));
+    int ringSize = 1;
+    while (ringSize <= longest)
+        ringSize *= 2;
+
+    delayStorage.assign ((size_t) ringSize * 3, 0.0f);
+    delayLeft = { delayStorage.data(), ringSize - 1, 0 };
+    delayRight = { delayStorage.data() + ringSize, ringSize - 1, 0 };
+    delayHeard = { delayStorage.data() + 2 * ringSize, ringSize - 1, 0 };
+    lookaheadSamples = 0;
+    heardDelayRunning = false;
+}
+
+void DunmoPumpEngine::setLookaheadSamples (int samples) noexcept
+{
+    samples = std::clamp (samples, 0, delayLeft.mask);
+
+    // The rings stood still while there was no lookahead: what they hold is from long ago.
+    if (lookaheadSamples == 0 && samples > 0)
+    {
+        delayLeft.clear();
+        delayRight.clear();
+        delayHeard.clear();
+    }
+
+    lookaheadSamples = samples;
 }
 
 void DunmoPumpEngine::setCurveTable (const CurveTable& newTable) noexcept
@@ -86,10 +151,13 @@ void DunmoPumpEngine::setKernelSet (KernelSet set) noexcept
 DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, const Position& position, const Block& block) noexcept
 {
     Readout readout;
+    kickRestartCount = 0;
 
-    if (settings.bypass)
+    if (settings.bypass && bypassMix >= 1.0f)
     {
-        // No clock advances, no trigger counts down and no detector or filter state changes.
+        // No clock advances, no trigger counts down and no detector or filter state changes; only
+        // the lookahead's delay goes on, so that bypassing never moves the track in time.
+        processBypassed (block);
         readout.phase = lastPhase;
         return readout;
     }
@@ -101,18 +169,54 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     const auto detecting = settings.triggerMode == audioTrigger;
     const auto* detectorLeft = block.sidechainLeft != nullptr ? block.sidechainLeft : block.left;
     const auto* detectorRight = block.sidechainLeft != nullptr ? block.sidechainRight : block.right;
-    const auto kick = detecting ? PumpDsp::kickCoefficients (sampleRate, settings.thresholdDb) : PumpDsp::KickCoefficients {};
+    const auto kick = detecting ? PumpDsp::kickCoefficients (sampleRate, settings.thresholdDb, settings.triggerHighCutHz,
+                                                             settings.triggerLowCutHz, settings.triggerHoldMs)
+                                : PumpDsp::KickCoefficients {};
 
-    // A negative nudge cannot make a trigger restart the cycle before it arrives.
-    const auto triggerDelaySamples = (int) (std::max (settings.nudgeMs, 0.0) * 0.001 * sampleRate);
+    // A negative nudge cannot make a trigger restart the cycle before it arrives. Note-ons are
+    // heard with the audio they came with, so they wait out the lookahead too.
+    auto triggerDelaySamples = (int) (std::max (settings.nudgeMs, 0.0) * 0.001 * sampleRate);
+    if (settings.triggerMode == midiTrigger)
+        triggerDelaySamples += lookaheadSamples;
 
     if (settings.bandMode != fullBand)
         updateCrossover (settings.crossoverHz);
 
-    const SampleLoop loop { block.left, block.right, detecting ? detectorLeft : nullptr, detecting ? detectorRight : nullptr,
-                            block.triggerTimes, settings.triggerMode == midiTrigger ? block.triggerCount : 0, triggerDelaySamples,
-                            block.numSamples, beatsPerSample, nudgeBeats, settings.cycleBeats, beatsPerSample / settings.cycleBeats,
-                            settings.depthFraction, settings.mixFraction, settings.spreadCycles, smoothCoefficient, kick };
+    const auto listening = detecting && settings.listen;
+    if (listening && ! heardDelayRunning)
+        delayHeard.clear();
+    heardDelayRunning = listening;
+
+    const auto reportKicks = detecting && settings.reportKicks;
+    const auto kickLead = PumpDsp::smoothingHalfSamples (smoothCoefficient) + (int) std::lround (kickOnsetLagSeconds * sampleRate);
+
+    // The grid plays where the delayed audio is: Sync reads the position the lookahead ago.
+    const SampleLoop loop { block.left,
+                            block.right,
+                            detecting ? detectorLeft : nullptr,
+                            detecting ? detectorRight : nullptr,
+                            block.triggerTimes,
+                            settings.triggerMode == midiTrigger ? block.triggerCount : 0,
+                            triggerDelaySamples,
+                            block.numSamples,
+                            beatsPerSample,
+                            nudgeBeats + lookaheadSamples * beatsPerSample,
+                            settings.cycleBeats,
+                            beatsPerSample / settings.cycleBeats,
+                            settings.depthFraction,
+                            settings.mixFraction,
+                            settings.spreadCycles,
+                            smoothCoefficient,
+                            kick,
+                            kickLead,
+                            detecting && (kick.highPass > 0.0f || listening || lookaheadSamples > 0 || reportKicks),
+                            listening,
+                            settings.delta,
+                            reportKicks,
+                            settings.bypass ? 1.0f : 0.0f,
+                            (float) (1.0 / (bypassFadeSeconds * sampleRate)) };
+
+    outputGain.setTarget (PumpDsp::decibelsToGain (settings.outputTrimDb));
 
     const auto result = runSampleLoop (loop, settings.triggerMode, settings.bandMode, position.playing ? position.ppq : freeRunBeats);
 
@@ -123,15 +227,21 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
 
     recoverFromNonFiniteInput (settings.bandMode != fullBand, detecting);
 
-    outputGain.setTarget (PumpDsp::decibelsToGain (settings.outputTrimDb));
-    outputGain.process (block.left, block.right, block.numSamples);
-
     lastPhase = result.lastPhaseLeft;
 
     readout.pumped = true;
     readout.phase = lastPhase;
     readout.gain = gainLeft;
     return readout;
+}
+
+void DunmoPumpEngine::processBypassed (const Block& block) noexcept
+{
+    if (lookaheadSamples > 0)
+    {
+        delayLeft.process (block.left, block.numSamples, lookaheadSamples);
+        delayRight.process (block.right, block.numSamples, lookaheadSamples);
+    }
 }
 
 void DunmoPumpEngine::updateCrossover (float hz) noexcept
@@ -150,11 +260,11 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     // every sample would reload and store them.
     auto oneShot = oneShotPhase;
     auto pending = pendingTriggerSamples;
-    auto low1 = detectorLow1, low2 = detectorLow2, envelope = detectorEnvelope;
-    auto armed = detectorArmed;
-    auto hold = detectorHold;
+    auto kickState = detector;
+    auto fade = bypassMix;
     const auto* lookupTable = table.data();
     const auto& lookupSegments = segments;
+    const auto lookahead = lookaheadSamples;
 
     // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
     // the gain smoothing, then the band split where one is chosen, then the gains are applied.
@@ -163,6 +273,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     constexpr int chunkSize = 64;
     float phaseLeft[chunkSize], phaseRight[chunkSize];
     float gainsLeft[chunkSize], gainsRight[chunkSize];
+    float heard[chunkSize], dryLeft[chunkSize], dryRight[chunkSize];
 
     PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
     int nextTrigger = 0;
@@ -171,6 +282,8 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     for (int chunkStart = 0; chunkStart < loop.numSamples; chunkStart += chunkSize)
     {
         const auto length = std::min (chunkSize, loop.numSamples - chunkStart);
+        auto* left = loop.left + chunkStart;
+        auto* right = loop.right + chunkStart;
 
         if constexpr (sync)
         {
@@ -186,32 +299,75 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 
             if constexpr (detect)
             {
-                for (int k = 0; k < length; ++k)
+                int delays[chunkSize];
+
+                if (loop.trackKicks)
                 {
-                    const auto j = chunkStart + k;
-                    const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
-                    if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
-                        arrivals[arrivalCount++] = k;
+                    for (int k = 0; k < length; ++k)
+                    {
+                        const auto j = chunkStart + k;
+                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                        if (trackedKickStep (x, loop.kick, kickState, heard[k]))
+                        {
+                            delays[arrivalCount] = kickRestartDelay (lookahead, loop.kickLeadSamples, kickState.rising,
+                                                                     loop.triggerDelaySamples);
+                            arrivals[arrivalCount++] = k;
+                        }
+                    }
                 }
+                else
+                {
+                    for (int k = 0; k < length; ++k)
+                    {
+                        const auto j = chunkStart + k;
+                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                        if (PumpDsp::kickDetectorStep (x, loop.kick, kickState.low1, kickState.low2, kickState.envelope,
+                                                       kickState.armed, kickState.hold))
+                        {
+                            delays[arrivalCount] = loop.triggerDelaySamples;
+                            arrivals[arrivalCount++] = k;
+                        }
+                    }
+                }
+
+                int restarts[chunkSize];
+                int restartCount = 0;
+                PumpDsp::oneShotPhases (
+                    oneShot, pending, arrivals, arrivalCount, [&delays] (int i) { return delays[i]; }, loop.oneShotIncrement,
+                    phaseLeft, length, loop.reportKicks ? restarts : nullptr, &restartCount);
+
+                // A restart's level is the kick's peak as far as the chunk has heard it.
+                for (int r = 0; r < restartCount && kickRestartCount < maxKickRestartsPerBlock; ++r)
+                    kickRestarts[(size_t) kickRestartCount++] = { chunkStart + restarts[r], PumpDsp::kickVelocity (kickState.peak) };
             }
             else
             {
                 for (; nextTrigger < loop.triggerCount && loop.triggerTimes[nextTrigger] < chunkStart + length; ++nextTrigger)
                     arrivals[arrivalCount++] = std::max (0, loop.triggerTimes[nextTrigger] - chunkStart);
-            }
 
-            PumpDsp::oneShotPhases (oneShot, pending, arrivals, arrivalCount, loop.triggerDelaySamples, loop.oneShotIncrement,
-                                    phaseLeft, length);
+                PumpDsp::oneShotPhases (oneShot, pending, arrivals, arrivalCount, loop.triggerDelaySamples, loop.oneShotIncrement,
+                                        phaseLeft, length);
+            }
         }
 
         lastPhaseLeft = phaseLeft[length - 1];
 
         // What drives the pump, by phase, for the editor to draw; read before the gains change the
-        // input in place.
+        // input in place, and before the lookahead delays it where the detector reads the input.
         if constexpr (detect)
             phaseLevels.accumulate (phaseLeft, loop.detectorLeft + chunkStart, loop.detectorRight + chunkStart, length);
-        else
-            phaseLevels.accumulate (phaseLeft, loop.left + chunkStart, loop.right + chunkStart, length);
+
+        if (lookahead > 0)
+        {
+            delayLeft.process (left, length, lookahead);
+            delayRight.process (right, length, lookahead);
+
+            if (loop.listen)
+                delayHeard.process (heard, length, lookahead);
+        }
+
+        if constexpr (! detect)
+            phaseLevels.accumulate (phaseLeft, left, right, length);
 
         Kernels::targetGains (lookupTable, lookupSegments, phaseLeft, gainsLeft, length, loop.depthFraction);
 
@@ -227,13 +383,23 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 
         Kernels::smoothGains (smoother, gainsLeft, gainsRight, length);
 
-        auto* left = loop.left + chunkStart;
-        auto* right = loop.right + chunkStart;
+        const auto fading = fade != 0.0f || loop.bypassTarget != 0.0f;
+        if (fading || loop.delta)
+        {
+            std::copy (left, left + length, dryLeft);
+            std::copy (right, right + length, dryRight);
+        }
 
         if constexpr (band == fullBand)
         {
             Kernels::applyGains (left, gainsLeft, loop.mixFraction, length);
             Kernels::applyGains (right, gainsRight, loop.mixFraction, length);
+
+            if (loop.delta)
+            {
+                PumpDsp::subtractFrom (dryLeft, left, length);
+                PumpDsp::subtractFrom (dryRight, right, length);
+            }
         }
         else
         {
@@ -251,7 +417,26 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                 Kernels::applyBandGains (left, highL, lowL, gainsLeft, loop.mixFraction, length);
                 Kernels::applyBandGains (right, highR, lowR, gainsRight, loop.mixFraction, length);
             }
+
+            // The dry signal along the same path is the split bands summed, unpumped.
+            if (loop.delta)
+            {
+                PumpDsp::bandDelta (dryLeft, lowL, highL, loop.mixFraction, left, length);
+                PumpDsp::bandDelta (dryRight, lowR, highR, loop.mixFraction, right, length);
+            }
         }
+
+        // What the detector hears replaces the output, in both channels.
+        if (loop.listen)
+        {
+            std::copy (heard, heard + length, left);
+            std::copy (heard, heard + length, right);
+        }
+
+        outputGain.process (left, right, length);
+
+        if (fading)
+            fade = PumpDsp::crossfadeToDry (left, right, dryLeft, dryRight, fade, loop.bypassTarget, loop.bypassStep, length);
     }
 
     if constexpr (sync)
@@ -261,11 +446,8 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     gainRight = smoother.right;
     oneShotPhase = oneShot;
     pendingTriggerSamples = pending;
-    detectorLow1 = low1;
-    detectorLow2 = low2;
-    detectorEnvelope = envelope;
-    detectorArmed = armed;
-    detectorHold = hold;
+    detector = kickState;
+    bypassMix = fade;
 
     return { position, lastPhaseLeft };
 }
@@ -321,12 +503,8 @@ void DunmoPumpEngine::recoverFromNonFiniteInput (bool crossoverRan, bool detecto
     if (crossoverRan && ! crossoverFilter.isFinite())
         crossoverFilter.reset();
 
-    if (detectorRan && ! (std::isfinite (detectorLow1) && std::isfinite (detectorLow2) && std::isfinite (detectorEnvelope)))
-    {
-        detectorLow1 = detectorLow2 = detectorEnvelope = 0.0f;
-        detectorArmed = true;
-        detectorHold = 0;
-    }
+    if (detectorRan && ! detector.isFinite())
+        detector = {};
 
     // A host may report an absurd, finite tempo: block after block it runs the free-running clock
     // to infinity, so it starts again.

@@ -6,6 +6,7 @@
 #include "VelmoCrossover.h"
 
 #include <array>
+#include <vector>
 
 // The pump itself: turns audio, trigger times and a musical position into pumped audio, block by
 // block. It owns the cycle clocks, the pending trigger, the kick detector, the gain followers, the
@@ -56,6 +57,16 @@ public:
         float crossoverHz = 150.0f;
         float outputTrimDb = 0.0f;
         bool bypass = false;
+        // The detector's band; a low cut of 0 or below is none.
+        float triggerLowCutHz = 0.0f;
+        float triggerHighCutHz = 200.0f;
+        float triggerHoldMs = 60.0f;
+        // Audio mode: the output is what the detector hears.
+        bool listen = false;
+        // The output is what the pump removes.
+        bool delta = false;
+        // Audio mode: the block's restarts are kept for getKickRestarts(), with a velocity each.
+        bool reportKicks = false;
     };
 
     // The musical position at the block's first sample. When the transport is not playing the
@@ -90,12 +101,34 @@ public:
         float gain = 1.0f;
     };
 
+    // A cycle restart by a detected kick, at its sample in the (delayed) output of the block.
+    struct KickRestart
+    {
+        int sample = 0;
+        int velocity = 0;
+    };
+    static constexpr int maxKickRestartsPerBlock = 256;
+
+    // How long switching bypass takes: a crossfade instead of a jump.
+    static constexpr double bypassFadeSeconds = 0.01;
+
     DunmoPumpEngine() noexcept;
 
     // Resets every state that carries from block to block, except the free-running clock: a host
     // that prepares again goes on from where its musical position was. The trim starts at
     // `outputTrimDb` with no glide.
-    void prepare (double sampleRate, int maximumBlockSize, float outputTrimDb) noexcept;
+    // Allocates the delay lines for lookaheads up to `maximumLookaheadSeconds`, so call it off the
+    // audio thread. A bypassed engine starts bypassed, with no fade.
+    void prepare (double sampleRate, int maximumBlockSize, float outputTrimDb, bool bypassed = false,
+                  double maximumLookaheadSeconds = 0.0);
+
+    // How far the audio runs behind its input, in samples, within what prepare allowed. The kick
+    // detector reads the input undelayed, so a restart can be placed before the kick it found.
+    void setLookaheadSamples (int samples) noexcept;
+    int getLookaheadSamples() const noexcept
+    {
+        return lookaheadSamples;
+    }
 
     // The curve's lookup table (curveTableSize entries, level by phase 0..1), copied.
     void setCurveTable (const CurveTable& table) noexcept;
@@ -137,7 +170,16 @@ public:
     }
     bool isDetectorArmed() const noexcept
     {
-        return detectorArmed;
+        return detector.armed;
+    }
+    // The kicks of the last block, when its settings asked for them; in order.
+    const KickRestart* getKickRestarts() const noexcept
+    {
+        return kickRestarts.data();
+    }
+    int getKickRestartCount() const noexcept
+    {
+        return kickRestartCount;
     }
 
 private:
@@ -154,6 +196,12 @@ private:
         double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement;
         float depthFraction, mixFraction, spreadCycles, smoothCoefficient;
         PumpDsp::KickCoefficients kick;
+        // How many samples before a kick's onset the smoothed dip is half down; the detector's
+        // restarts are placed by it.
+        int kickLeadSamples;
+        // Low cut, listen, onset and level tracking: the detector's slower path.
+        bool trackKicks, listen, delta, reportKicks;
+        float bypassTarget, bypassStep;
     };
 
     struct LoopResult
@@ -167,6 +215,7 @@ private:
     template <bool sync, bool detect, int band, typename Kernels>
     LoopResult processSamples (const SampleLoop& loop, double position) noexcept;
     void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept;
+    void processBypassed (const Block& block) noexcept;
 
     double sampleRate = 44100.0;
     int maximumBlockSize = 0;
@@ -181,9 +230,19 @@ private:
 
     float gainLeft = 1.0f, gainRight = 1.0f;
 
-    float detectorLow1 = 0.0f, detectorLow2 = 0.0f, detectorEnvelope = 0.0f;
-    bool detectorArmed = true;
-    int detectorHold = 0;
+    PumpDsp::KickDetectorState detector;
+
+    std::array<KickRestart, maxKickRestartsPerBlock> kickRestarts {};
+    int kickRestartCount = 0;
+
+    // The lookahead's delay lines: the two main channels and what the detector hears.
+    std::vector<float> delayStorage;
+    PumpDsp::DelayRing delayLeft, delayRight, delayHeard;
+    int lookaheadSamples = 0;
+    bool heardDelayRunning = false;
+
+    // 0 plays the engine's output, 1 the delayed input; between the two while bypass switches.
+    float bypassMix = 0.0f;
 
     float lastPhase = 0.0f;
 

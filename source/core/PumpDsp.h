@@ -458,11 +458,14 @@ inline void fillOneShotRun (double start, double increment, float* phases, int l
 }
 
 // The one-shot cycle (MIDI and Audio) over a run of samples. `arrivals` holds, in order, the
-// samples of the run at which triggers arrive; each sets the restart `delay` samples later, and a
-// pending restart counts down across runs. Between restarts the phases are filled a stretch at a
-// time, so only the events are handled one by one.
-inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int arrivalCount, int delay, double increment,
-                           float* phases, int length) noexcept
+// samples of the run at which triggers arrive; arrival i sets the restart `delayOf (i)` samples
+// later, replacing any restart still pending, and a pending restart counts down across runs.
+// Between restarts the phases are filled a stretch at a time, so only the events are handled one
+// by one. Where `restarts` is given, the samples at which the cycle restarts are stored there (at
+// most `length` of them) and counted in `restartCount`.
+template <typename DelayOf>
+inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int arrivalCount, DelayOf delayOf, double increment,
+                           float* phases, int length, int* restarts = nullptr, int* restartCount = nullptr) noexcept
 {
     int next = 0;
 
@@ -470,7 +473,7 @@ inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int
     {
         while (next < arrivalCount && arrivals[next] <= k)
         {
-            pending = delay;
+            pending = delayOf (next);
             ++next;
         }
 
@@ -478,6 +481,9 @@ inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int
         {
             phase = 0.0;
             pending = -1;
+
+            if (restarts != nullptr)
+                restarts[(*restartCount)++] = k;
         }
 
         // The stretch ends at the next arrival or where the pending restart falls due.
@@ -499,6 +505,14 @@ inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int
     }
 }
 
+// The same with one delay for every arrival.
+inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int arrivalCount, int delay, double increment,
+                           float* phases, int length) noexcept
+{
+    oneShotPhases (
+        phase, pending, arrivals, arrivalCount, [delay] (int) { return delay; }, increment, phases, length);
+}
+
 struct KickCoefficients
 {
     float low = 0.0f;
@@ -506,16 +520,61 @@ struct KickCoefficients
     float release = 0.0f;
     float threshold = 0.0f;
     int holdSamples = 0;
+    // The low cut's coefficient; 0 where the detector has none.
+    float highPass = 0.0f;
+    // Below this the envelope counts as quiet: the start of its last rise from here is taken as
+    // the kick's onset.
+    float floor = 0.0f;
 };
 
-inline KickCoefficients kickCoefficients (double sampleRate, float thresholdDb) noexcept
+// A one-pole section's coefficient for a cutoff. At the detector's own 200 Hz the product is the
+// exact constant the detector has always used, so its band stays sample-identical.
+inline float onePoleCoefficient (float cutoffHz, double sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1256.637f * (cutoffHz / 200.0f) / (float) sampleRate);
+}
+
+// The detector's band runs from `lowCutHz` (0 or below: no low cut) to `highCutHz`.
+inline KickCoefficients kickCoefficients (double sampleRate, float thresholdDb, float highCutHz = 200.0f, float lowCutHz = 0.0f,
+                                          float holdMs = 60.0f) noexcept
 {
     const auto sr = (float) sampleRate;
-    return { 1.0f - std::exp (-1256.637f / sr),
+    const auto threshold = decibelsToGain (thresholdDb);
+    return { onePoleCoefficient (highCutHz, sampleRate),
              1.0f - std::exp (-1.0f / (sr * 0.0005f)),
              1.0f - std::exp (-1.0f / (sr * 0.05f)),
-             decibelsToGain (thresholdDb),
-             (int) (sampleRate * 0.06) };
+             threshold,
+             (int) (sampleRate * ((double) holdMs / 1000.0)),
+             lowCutHz > 0.0f ? onePoleCoefficient (lowCutHz, sampleRate) : 0.0f,
+             threshold * 0.125f };
+}
+
+// Everything the detector carries from sample to sample.
+struct KickDetectorState
+{
+    float low1 = 0.0f, low2 = 0.0f, envelope = 0.0f;
+    bool armed = true;
+    int hold = 0;
+    // The low cut's sections.
+    float high1 = 0.0f, high2 = 0.0f;
+    // Samples since the envelope last rose out of quiet, and the loudest input since then.
+    int rising = 0;
+    float peak = 0.0f;
+
+    bool isFinite() const noexcept
+    {
+        return std::isfinite (low1) && std::isfinite (low2) && std::isfinite (envelope) && std::isfinite (high1)
+               && std::isfinite (high2) && std::isfinite (peak);
+    }
+};
+
+// The low cut ahead of the detector: two one-pole high-pass sections, 12 dB per octave.
+inline float kickLowCut (float x, float coefficient, float& state1, float& state2) noexcept
+{
+    state1 += (x - state1) * coefficient;
+    const auto once = x - state1;
+    state2 += (once - state2) * coefficient;
+    return once - state2;
 }
 
 // One detector step on the mono source sample; true when a kick fires.
@@ -545,4 +604,74 @@ inline bool kickDetectorStep (float x, const KickCoefficients& k, float& low1, f
 
     return fired;
 }
+
+// Velocity of a kick note from its peak level: 0 dBFS plays 127, and each 48 dB below it takes
+// the full range.
+inline int kickVelocity (float peak) noexcept
+{
+    const auto level = 127.0f * (1.0f + gainToDecibels (peak) / 48.0f);
+    return level >= 127.0f ? 127 : (level > 1.0f ? (int) (level + 0.5f) : 1);
+}
+
+// Samples for a one-pole smoother of coefficient `c` to cover half of a step.
+inline int smoothingHalfSamples (float c) noexcept
+{
+    return c >= 1.0f || c <= 0.0f ? 0 : (int) (std::log (0.5f) / std::log1p (-c) + 0.5f);
+}
+
+// Delta, where the whole signal pumps: what the pump took away from the dry signal.
+inline void subtractFrom (const float* __restrict dry, float* __restrict io, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        io[k] = dry[k] - io[k];
+}
+
+// Delta with the band split: the dry path is the unpumped bands' sum, mixed as the pumped one was.
+inline void bandDelta (const float* __restrict dry, const float* __restrict low, const float* __restrict high, float mixFraction,
+                       float* __restrict io, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+        io[k] = mixDryWet (dry[k], low[k] + high[k], mixFraction) - io[k];
+}
+
+// The bypass crossfade: `fade` (0 the processed signal, 1 the dry one) moves by `step` a sample
+// towards `target`; returns where it ended.
+inline float crossfadeToDry (float* __restrict left, float* __restrict right, const float* __restrict dryLeft,
+                             const float* __restrict dryRight, float fade, float target, float step, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+    {
+        fade = target > fade ? std::min (target, fade + step) : std::max (target, fade - step);
+        left[k] += (dryLeft[k] - left[k]) * fade;
+        right[k] += (dryRight[k] - right[k]) * fade;
+    }
+
+    return fade;
+}
+
+// A delay line over a power-of-two ring the caller owns; delays up to the ring's size less one.
+struct DelayRing
+{
+    float* data = nullptr;
+    int mask = 0;
+    int write = 0;
+
+    void process (float* io, int length, int delay) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+        {
+            data[write] = io[k];
+            io[k] = data[(write - delay) & mask];
+            write = (write + 1) & mask;
+        }
+    }
+
+    void clear() noexcept
+    {
+        if (data != nullptr)
+            std::fill (data, data + mask + 1, 0.0f);
+
+        write = 0;
+    }
+};
 } // namespace PumpDsp

@@ -189,14 +189,81 @@ const juce::String VelmoDunmoProcessor::getName() const
     return "Korrand Dunmo";
 }
 
+VelmoDunmoProcessor::LatencyFollower::LatencyFollower (VelmoDunmoProcessor& owner) : processor (owner)
+{
+    processor.parameters.addParameterListener (ParamIDs::lookahead, this);
+}
+
+VelmoDunmoProcessor::LatencyFollower::~LatencyFollower()
+{
+    processor.parameters.removeParameterListener (ParamIDs::lookahead, this);
+    cancelPendingUpdate();
+}
+
+void VelmoDunmoProcessor::LatencyFollower::parameterChanged (const juce::String&, float)
+{
+    // Without a message loop (a command-line tool, a test) there is no other thread to wait for.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void VelmoDunmoProcessor::LatencyFollower::handleAsyncUpdate()
+{
+    processor.updateLatency();
+}
+
+int VelmoDunmoProcessor::lookaheadSamplesFor (float lookaheadMs, double sampleRate) noexcept
+{
+    const auto ms = juce::jlimit (0.0f, maximumLookaheadMs, lookaheadMs);
+    return sampleRate > 0.0 ? juce::roundToInt ((double) ms * 0.001 * sampleRate) : 0;
+}
+
+void VelmoDunmoProcessor::updateLatency()
+{
+    // Before the first prepare there is no rate to count samples at; prepare reports it then.
+    if (preparedSampleRate <= 0.0)
+        return;
+
+    const auto samples = lookaheadSamplesFor (raw.lookahead.load(), preparedSampleRate);
+    lookaheadForAudio.store (samples);
+
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
+}
+
 void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, raw.outputTrim.load());
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, raw.outputTrim.load(), raw.bypass.load() > 0.5f,
+                    maximumLookaheadMs * 0.001);
+
+    preparedSampleRate = sampleRate;
+    updateLatency();
+    engine.setLookaheadSamples (lookaheadForAudio.load());
+
+    // A note left sounding is ended at the start of the next block.
+    kickNoteOffIn = 0;
 }
 
 void VelmoDunmoProcessor::releaseResources() {}
 
 void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, false);
+}
+
+void VelmoDunmoProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi, true);
+}
+
+juce::AudioProcessorParameter* VelmoDunmoProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParamIDs::bypass);
+}
+
+void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -216,7 +283,10 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto position = readHostPosition (numSamples);
     hostPlaying.store (position.playing, std::memory_order_relaxed);
 
-    const auto settings = readSettings();
+    auto settings = readSettings();
+    settings.bypass = settings.bypass || hostBypassed;
+
+    engine.setLookaheadSamples (lookaheadForAudio.load (std::memory_order_relaxed));
 
     DunmoPumpEngine::Block block { mainBus.getWritePointer (0), mainBus.getWritePointer (1), numSamples };
 
@@ -232,6 +302,45 @@ void VelmoDunmoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         viewSidechain (buffer, block);
 
     publish (engine.process (settings, position, block), mainBus);
+    sendKickNotes (midi, numSamples);
+}
+
+void VelmoDunmoProcessor::sendKickNotes (juce::MidiBuffer& midi, int numSamples)
+{
+    constexpr int channel = 1;
+    const auto noteSamples = std::max (1, (int) (kickNoteSeconds * engine.getSampleRate()));
+    const auto note = readMidiOutNote();
+
+    auto endSoundingNoteBy = [&] (int sample)
+    {
+        if (soundingKickNote >= 0 && kickNoteOffIn <= sample)
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (channel, soundingKickNote), std::max (0, kickNoteOffIn));
+            soundingKickNote = -1;
+        }
+    };
+
+    const auto* kicks = engine.getKickRestarts();
+
+    for (int i = 0; i < engine.getKickRestartCount() && note >= 0; ++i)
+    {
+        const auto at = kicks[i].sample;
+
+        // The note of the kick before ends at the latest where the next one starts.
+        if (soundingKickNote >= 0)
+            kickNoteOffIn = std::min (kickNoteOffIn, at);
+
+        endSoundingNoteBy (at);
+
+        midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) kicks[i].velocity), at);
+        soundingKickNote = note;
+        kickNoteOffIn = at + noteSamples;
+    }
+
+    endSoundingNoteBy (numSamples - 1);
+
+    if (soundingKickNote >= 0)
+        kickNoteOffIn -= numSamples;
 }
 
 void VelmoDunmoProcessor::refreshAudioTable()
@@ -304,7 +413,20 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings() const
     s.crossoverHz = raw.crossover.load();
     s.outputTrimDb = raw.outputTrim.load();
     s.bypass = raw.bypass.load() > 0.5f;
+
+    const auto lowCut = raw.triggerLowCut.load();
+    s.triggerLowCutHz = lowCut > triggerLowCutOffHz ? lowCut : 0.0f;
+    s.triggerHighCutHz = raw.triggerHighCut.load();
+    s.triggerHoldMs = raw.triggerHold.load();
+    s.listen = raw.listen.load() > 0.5f;
+    s.delta = raw.delta.load() > 0.5f;
+    s.reportKicks = readMidiOutNote() >= 0;
     return s;
+}
+
+int VelmoDunmoProcessor::readMidiOutNote() const
+{
+    return juce::jlimit (-1, 127, juce::roundToInt (raw.midiOutNote.load()));
 }
 
 int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept
@@ -363,7 +485,7 @@ void VelmoDunmoProcessor::publish (const DunmoPumpEngine::Readout& readout, cons
 
 double VelmoDunmoProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VelmoDunmoProcessor::acceptsMidi() const { return true; }
-bool VelmoDunmoProcessor::producesMidi() const { return false; }
+bool VelmoDunmoProcessor::producesMidi() const { return true; }
 
 juce::AudioProcessorEditor* VelmoDunmoProcessor::createEditor()
 {

@@ -25,6 +25,15 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Hosts that bypass the plug-in themselves get the same delayed, dry audio as "Bypass".
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    // The latency a lookahead gives at a sample rate, in whole samples.
+    static int lookaheadSamplesFor (float lookaheadMs, double sampleRate) noexcept;
+    // How long a kick's MIDI note lasts unless the next kick comes first.
+    static constexpr double kickNoteSeconds = 0.05;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -120,9 +129,29 @@ private:
         double nextPpq = 0.0;
     };
 
+    // Moves the reported latency with "Lookahead", on the message thread: hosts are told of a
+    // change from there, never from the audio thread.
+    class LatencyFollower : private juce::AudioProcessorValueTreeState::Listener,
+                            private juce::AsyncUpdater
+    {
+    public:
+        explicit LatencyFollower (VelmoDunmoProcessor& owner);
+        ~LatencyFollower() override;
+
+    private:
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
+        void handleAsyncUpdate() override;
+
+        VelmoDunmoProcessor& processor;
+    };
+
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
+    void updateLatency();
+    void sendKickNotes (juce::MidiBuffer& midi, int numSamples);
     void refreshAudioTable();
     DunmoPumpEngine::Position readHostPosition (int numSamples);
     DunmoPumpEngine::Settings readSettings() const;
+    int readMidiOutNote() const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
     void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const;
     void publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus);
@@ -153,6 +182,18 @@ private:
     HeldHostPosition heldHost;
 
     DunmoPumpEngine engine;
+
+    // The lookahead the engine plays, in samples: the latency last reported to the host.
+    std::atomic<int> lookaheadForAudio { 0 };
+    double preparedSampleRate = 0.0;
+
+    // The kick note sounding on the MIDI output, and the samples from the next block's start
+    // until its note-off; audio thread.
+    int soundingKickNote = -1;
+    int kickNoteOffIn = 0;
+
+    // Last: it calls back into the members above.
+    LatencyFollower latencyFollower { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoDunmoProcessor)
 };

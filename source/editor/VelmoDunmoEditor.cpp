@@ -66,12 +66,27 @@ void setKnobActive (juce::Slider& slider, juce::Label& label, bool active)
     slider.setAlpha (active ? activeAlpha : inactiveAlpha);
     label.setAlpha (active ? activeAlpha : inactiveAlpha);
 }
+
+// The delay the host compensates: in samples, and in milliseconds once the sample rate is known.
+juce::String latencyText (int samples, double sampleRate)
+{
+    auto text = juce::String (samples) + " smp";
+    if (sampleRate > 0.0)
+        text << "\n" << juce::String (1000.0 * samples / sampleRate, 1) << " ms";
+    return text;
+}
+
+// A pill centred on where a knob's dial sits in a cell of the same size, below its caption's row.
+juce::Rectangle<int> pillInKnobCell (juce::Rectangle<int> cell)
+{
+    return cell.withTrimmedTop (16).withSizeKeepingCentre (cell.getWidth(), 30);
+}
 } // namespace
 
 VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
-    , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth } }
+    , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth }, { p.getParameterState(), ParamIDs::listen }, { p.getParameterState(), ParamIDs::delta } }
     , lookAndFeel (editorAccents)
     , curveActions (
           p, [this] (const DunmoCurve& curve, int presetIndex, int version)
@@ -135,6 +150,17 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     bindChoiceButton (lowButton, ParamIDs::band, 1.0f);
     bindChoiceButton (highButton, ParamIDs::band, 2.0f);
 
+    // A disclosure rather than a parameter: lit while the detector's panel is open.
+    detectorButton.setClickingTogglesState (false);
+    detectorButton.onClick = [this]
+    { showDetectorPanel (!detectorButton.getToggleState()); };
+    addAndMakeVisible (detectorButton);
+    for (auto* pill : {&listenButton, &deltaButton})
+    {
+        pill->setClickingTogglesState (true);
+        addAndMakeVisible (*pill);
+    }
+
     setupKnob (depthKnob, ParamIDs::depth, "DEPTH");
     setupKnob (mixKnob, ParamIDs::mix, "MIX");
     setupKnob (smoothKnob, ParamIDs::smooth, "SMOOTH");
@@ -144,9 +170,19 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     setupKnob (midiNoteKnob, ParamIDs::midiNote, "NOTA MIDI");
     setupKnob (thresholdKnob, ParamIDs::threshold, "UMBRAL AUDIO");
     setupKnob (crossoverKnob, ParamIDs::crossover, "CROSSOVER");
+    setupKnob (lowCutKnob, ParamIDs::triggerLowCut, "LOW CUT");
+    setupKnob (highCutKnob, ParamIDs::triggerHighCut, "HIGH CUT");
+    setupKnob (holdKnob, ParamIDs::triggerHold, "HOLD");
+    setupKnob (lookaheadKnob, ParamIDs::lookahead, "LOOKAHEAD");
+    setupKnob (midiOutKnob, ParamIDs::midiOutNote, "MIDI OUT");
 
     setupCaption (triggerCaption, "[ DISPARO ]", juce::Justification::centredLeft, Palette::text);
     setupCaption (bandCaption, "[ BANDA QUE BOMBEA ]", juce::Justification::centredLeft, Palette::text);
+    setupCaption (detectorCaption, "[ DETECTOR ]", juce::Justification::centredLeft, Palette::text);
+    setupCaption (latencyCaption, "LATENCIA", juce::Justification::centred, Palette::muted);
+    setupCaption (latencyLabel, {}, juce::Justification::centred, Palette::text);
+    latencyLabel.setMinimumHorizontalScale (1.0f);
+    refreshLatency();
     setupCaption (modeHintLabel, {}, juce::Justification::topLeft, Palette::muted);
     // The longest hint takes two lines; the framework would otherwise squeeze it onto one.
     modeHintLabel.setMinimumHorizontalScale (1.0f);
@@ -166,6 +202,11 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
         outputTrimAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.getParameterState(), ParamIDs::outputTrim, outputTrimSlider);
     if (processorRef.getParameterState().getParameter (ParamIDs::bypass) != nullptr)
         bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::bypass, bypassToggle);
+    if (processorRef.getParameterState().getParameter (ParamIDs::listen) != nullptr)
+        listenAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::listen, listenButton);
+    if (processorRef.getParameterState().getParameter (ParamIDs::delta) != nullptr)
+        deltaAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::delta, deltaButton);
+    showDetectorPanel (false);
 
     addAndMakeVisible (tooltips.languageSwitch);
 
@@ -233,8 +274,35 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
                   "Output trim, -24 to +12 dB.",
                   es ("Ganancia de salida, -24 a +12 dB."));
     tooltips.add (bypassToggle,
-                  "Bypass: the audio passes through untouched (the dot goes grey).",
-                  es ("Bypass: el audio pasa sin tocarse (el punto se pone gris)."));
+                  "Bypass: the audio passes through untouched (the dot goes grey). It stays delayed by the lookahead, so bypassing never moves the track in time.",
+                  es ("Bypass: el audio pasa sin tocarse (el punto se pone gris). Sigue atrasado por el lookahead, así el bypass nunca corre la pista en el tiempo."));
+    tooltips.add (detectorButton,
+                  "Opens the detector's settings in place of the knobs: trigger band, hold, listen, lookahead, delta and MIDI out. Click again for the knobs.",
+                  es ("Abre los ajustes del detector en lugar de las perillas: banda del disparo, hold, listen, lookahead, delta y salida MIDI. Otro click vuelve a las perillas."));
+    tooltips.add (lowCutKnob.slider,
+                  "Trigger low cut: the detector ignores what lies below this frequency (Off: no cut). Raise it with the high cut to fire on a snare or a hat instead of the kick. Audio mode only.",
+                  es ("Corte de graves del disparo: el detector ignora lo que está debajo de esta frecuencia (Off: sin corte). Subilo junto con el corte de agudos para disparar con un redoblante o un hi-hat en vez del bombo. Solo en modo Audio."));
+    tooltips.add (highCutKnob.slider,
+                  "Trigger high cut: the detector ignores what lies above this frequency; at 200 Hz it hears the kick. Audio mode only.",
+                  es ("Corte de agudos del disparo: el detector ignora lo que está arriba de esta frecuencia; en 200 Hz escucha el bombo. Solo en modo Audio."));
+    tooltips.add (holdKnob.slider,
+                  "Trigger hold, 10 to 1000 ms: the shortest time between two triggers. A hit that comes sooner does not restart the curve. Audio mode only.",
+                  es ("Trigger hold, 10 a 1000 ms: el tiempo mínimo entre dos disparos. Un golpe que llega antes no reinicia la curva. Solo en modo Audio."));
+    tooltips.add (listenButton,
+                  "Listen: plays what the detector hears, after its low and high cut, instead of the output, so the band can be tuned by ear. Audio mode only.",
+                  es ("Listen: en vez de la salida suena lo que escucha el detector, después de sus cortes de graves y agudos, para ajustar la banda de oído. Solo en modo Audio."));
+    tooltips.add (lookaheadKnob.slider,
+                  "Lookahead, 0 to 10 ms: delays the audio by this much and reports the delay to the host, which compensates it, so the dip lands on the kick instead of just after it.",
+                  es ("Lookahead, 0 a 10 ms: atrasa el audio este tiempo y le informa el atraso al host, que lo compensa, así el hueco cae justo sobre el bombo y no un poco después."));
+    tooltips.add (latencyLabel,
+                  "The latency the plug-in reports to the host: the lookahead in samples at the current sample rate. The host delays everything else to match.",
+                  es ("La latencia que el plugin le informa al host: el lookahead en muestras a la frecuencia de muestreo actual. El host atrasa todo lo demás para compensarla."));
+    tooltips.add (midiOutKnob.slider,
+                  "MIDI out note: sends each detected kick as this note on MIDI channel 1, louder kicks with higher velocity (Off: no MIDI out). Audio mode only.",
+                  es ("Nota MIDI de salida: manda cada bombo detectado como esta nota por el canal MIDI 1, con más velocity cuanto más fuerte el bombo (Off: sin salida MIDI). Solo en modo Audio."));
+    tooltips.add (deltaButton,
+                  "Delta: plays only what the pump removes (the dry signal minus the pumped one), to hear exactly what the dip takes away.",
+                  es ("Delta: suena solo lo que el bombeo le saca a la señal (la señal seca menos la bombeada), para escuchar exactamente qué se lleva el hueco."));
     setupAccessibility();
 
     setSize (1100, 640);
@@ -284,6 +352,9 @@ void VelmoDunmoEditor::setupAccessibility()
 
     for (auto& [knob, id] : knobParameters())
         knob->slider.setTitle (parameterName (id));
+    listenButton.setTitle (parameterName (ParamIDs::listen));
+    deltaButton.setTitle (parameterName (ParamIDs::delta));
+    detectorButton.setTitle ("Detector settings");
     outputTrimSlider.setTitle (parameterName (ParamIDs::outputTrim));
     bypassToggle.setTitle (parameterName (ParamIDs::bypass));
     rateBox.setTitle (parameterName (ParamIDs::rate));
@@ -322,7 +393,7 @@ void VelmoDunmoEditor::setupAccessibility()
 
 std::vector<std::pair<VelmoDunmoEditor::Knob*, juce::String>> VelmoDunmoEditor::knobParameters()
 {
-    return {{&depthKnob, ParamIDs::depth}, {&mixKnob, ParamIDs::mix}, {&smoothKnob, ParamIDs::smooth}, {&nudgeKnob, ParamIDs::nudge}, {&spreadKnob, ParamIDs::spread}, {&bpmKnob, ParamIDs::bpm}, {&midiNoteKnob, ParamIDs::midiNote}, {&thresholdKnob, ParamIDs::threshold}, {&crossoverKnob, ParamIDs::crossover}};
+    return {{&depthKnob, ParamIDs::depth}, {&mixKnob, ParamIDs::mix}, {&smoothKnob, ParamIDs::smooth}, {&nudgeKnob, ParamIDs::nudge}, {&spreadKnob, ParamIDs::spread}, {&bpmKnob, ParamIDs::bpm}, {&midiNoteKnob, ParamIDs::midiNote}, {&thresholdKnob, ParamIDs::threshold}, {&crossoverKnob, ParamIDs::crossover}, {&lowCutKnob, ParamIDs::triggerLowCut}, {&highCutKnob, ParamIDs::triggerHighCut}, {&holdKnob, ParamIDs::triggerHold}, {&lookaheadKnob, ParamIDs::lookahead}, {&midiOutKnob, ParamIDs::midiOutNote}};
 }
 
 std::vector<juce::Component*> VelmoDunmoEditor::focusOrder()
@@ -330,7 +401,8 @@ std::vector<juce::Component*> VelmoDunmoEditor::focusOrder()
     return {&bypassToggle,
             &prevButton, &presetBox, &nextButton, &rateBox, &curveEditor,
             &depthKnob.slider, &mixKnob.slider, &smoothKnob.slider, &nudgeKnob.slider, &spreadKnob.slider, &bpmKnob.slider,
-            &syncButton, &midiButton, &audioButton, &midiNoteKnob.slider, &thresholdKnob.slider,
+            &lowCutKnob.slider, &highCutKnob.slider, &holdKnob.slider, &listenButton, &lookaheadKnob.slider, &midiOutKnob.slider, &deltaButton,
+            &detectorButton, &syncButton, &midiButton, &audioButton, &midiNoteKnob.slider, &thresholdKnob.slider,
             &fullButton, &lowButton, &highButton, &crossoverKnob.slider,
             &outputTrimSlider,
             &tooltips.languageSwitch};
@@ -466,8 +538,13 @@ void VelmoDunmoEditor::resized()
         for (int c = 0; c < 3; ++c)
             layoutKnob (*knobs[r][c], juce::Rectangle<int> (grid.getX() + c * cellW, grid.getY() + r * cellH, cellW, cellH).reduced (2));
 
+    layoutDetectorPanel (knobPanel.reduced (10));
+
     auto mode = modePanel.reduced (10);
-    triggerCaption.setBounds (mode.removeFromTop (16));
+    auto triggerCaptionRow = mode.removeFromTop (16);
+    detectorButton.setBounds (triggerCaptionRow.removeFromRight (112));
+    triggerCaptionRow.removeFromRight (4);
+    triggerCaption.setBounds (triggerCaptionRow);
     auto triggerRow = mode.removeFromTop (98);
     layoutButtonColumn (triggerRow.removeFromLeft (104), syncButton, midiButton, audioButton);
     triggerRow.removeFromLeft (8);
@@ -486,6 +563,29 @@ void VelmoDunmoEditor::resized()
     outputCaption.setBounds (output.removeFromBottom (20));
     ladderMeter.setBounds (output.removeFromLeft (16));
     outputTrimSlider.setBounds (output);
+}
+
+void VelmoDunmoEditor::layoutDetectorPanel (juce::Rectangle<int> area)
+{
+    // Laid out whether open or not: it has the knob panel's fixed size at every window size.
+    detectorCaption.setBounds (area.removeFromTop (16));
+    const auto cellW = area.getWidth() / 4;
+    const auto cellH = area.getHeight() / 2;
+    const auto cell = [&area, cellW, cellH] (int row, int column)
+    { return juce::Rectangle<int> (area.getX() + column * cellW, area.getY() + row * cellH, cellW, cellH).reduced (2); };
+
+    layoutKnob (lowCutKnob, cell (0, 0));
+    layoutKnob (highCutKnob, cell (0, 1));
+    layoutKnob (holdKnob, cell (0, 2));
+    listenButton.setBounds (pillInKnobCell (cell (0, 3)));
+
+    layoutKnob (lookaheadKnob, cell (1, 0));
+    // The latency sits beside the knob that sets it, captioned like a knob, its two lines level with the dial.
+    const auto latencyCell = cell (1, 1);
+    latencyCaption.setBounds (latencyCell.withHeight (16));
+    latencyLabel.setBounds (latencyCell.withTrimmedTop (16).withHeight (lookaheadKnob.slider.getHeight() - 18).withSizeKeepingCentre (latencyCell.getWidth(), 36));
+    layoutKnob (midiOutKnob, cell (1, 2));
+    deltaButton.setBounds (pillInKnobCell (cell (1, 3)));
 }
 
 void VelmoDunmoEditor::layoutCurveRow (juce::Rectangle<int> row)
@@ -599,6 +699,22 @@ void VelmoDunmoEditor::timerCallback()
     setKnobActive (thresholdKnob.slider, thresholdKnob.label, trigger == 2);
     setKnobActive (crossoverKnob.slider, crossoverKnob.label, band != 0);
 
+    // The detector's band, hold, listen and MIDI out act only on the kicks it detects; the
+    // lookahead and delta act in every mode.
+    const auto audio = trigger == 2;
+    for (auto* knob : {&lowCutKnob, &highCutKnob, &holdKnob, &midiOutKnob})
+        setKnobActive (knob->slider, knob->label, audio);
+    listenButton.setEnabled (audio);
+    listenButton.setAlpha (audio ? activeAlpha : inactiveAlpha);
+
+    // Listen and delta replace what is heard. When one turns on from outside (the host, a restored
+    // state, a window opened on it) the panel opens, so that its lit pill explains the sound.
+    const auto outputReplaced = (audio && shownParameters.listen.load() >= 0.5f) || shownParameters.delta.load() >= 0.5f;
+    if (outputReplaced && !shownOutputReplaced)
+        showDetectorPanel (true);
+    shownOutputReplaced = outputReplaced;
+    refreshLatency();
+
     // With the host's transport running the host's tempo wins; the knob stays draggable for later.
     const auto hostPlaying = processorRef.getReadout().hostPlaying;
     bpmKnob.slider.setAlpha (hostPlaying ? inactiveAlpha : activeAlpha);
@@ -613,6 +729,36 @@ void VelmoDunmoEditor::timerCallback()
     ladderMeter.setLevel (level);
     vuArc.setLevel (level);
     refreshBypassLamp();
+}
+
+void VelmoDunmoEditor::showDetectorPanel (bool open)
+{
+    detectorButton.setToggleState (open, juce::dontSendNotification);
+    for (auto* knob : {&depthKnob, &mixKnob, &smoothKnob, &nudgeKnob, &spreadKnob, &bpmKnob})
+    {
+        knob->slider.setVisible (!open);
+        knob->label.setVisible (!open);
+    }
+    for (auto* knob : {&lowCutKnob, &highCutKnob, &holdKnob, &lookaheadKnob, &midiOutKnob})
+    {
+        knob->slider.setVisible (open);
+        knob->label.setVisible (open);
+    }
+    for (auto* component : std::initializer_list<juce::Component*>{&listenButton, &deltaButton, &detectorCaption, &latencyCaption, &latencyLabel})
+        component->setVisible (open);
+}
+
+void VelmoDunmoEditor::refreshLatency()
+{
+    // Changes only with the lookahead or the sample rate; the label is set, and repainted, only then.
+    const auto samples = processorRef.getLatencySamples();
+    const auto sampleRate = processorRef.getSampleRate();
+    if (samples == shownLatencySamples && sampleRate == shownSampleRate)
+        return;
+
+    shownLatencySamples = samples;
+    shownSampleRate = sampleRate;
+    latencyLabel.setText (latencyText (samples, sampleRate), juce::dontSendNotification);
 }
 
 void VelmoDunmoEditor::refreshBypassLamp()

@@ -42,6 +42,9 @@ private:
 
     void setupAccessibility();
     void refreshBypassLamp();
+    // The detector's panel takes the knob panel's place while it is open.
+    void showDetectorPanel (bool open);
+    void refreshLatency();
     std::vector<std::pair<Knob*, juce::String>> knobParameters();
     // Every control in the order Tab and a screen reader visit them.
     std::vector<juce::Component*> focusOrder();
@@ -60,6 +63,7 @@ private:
     int comboBoxWidthForItems (const juce::ComboBox& box);
     static void layoutKnob (Knob& knob, juce::Rectangle<int> cell);
     static void layoutButtonColumn (juce::Rectangle<int> r, juce::Component& a, juce::Component& b, juce::Component& c);
+    void layoutDetectorPanel (juce::Rectangle<int> area);
 
     // Declaration order decides destruction: the look-and-feel outlives every control, each
     // attachment dies before the control it drives, and the tooltips (which point at the controls)
@@ -69,7 +73,7 @@ private:
     // default, never reaching a float-to-int conversion.
     struct ShownParameters
     {
-        RawParameterValue trigger, band, rate, depth;
+        RawParameterValue trigger, band, rate, depth, listen, delta;
     };
     const ShownParameters shownParameters;
     VelmoLookAndFeel lookAndFeel;
@@ -88,8 +92,12 @@ private:
     juce::TextButton prevButton{"<"}, nextButton{">"};
     VelmoPillButton syncButton{"SYNC"}, midiButton{"MIDI"}, audioButton{"AUDIO"};
     VelmoPillButton fullButton{"FULL"}, lowButton{"LOW"}, highButton{"HIGH"};
+    VelmoPillButton detectorButton{"DETECTOR..."};
+    VelmoPillButton listenButton{"LISTEN"}, deltaButton{"DELTA"};
     Knob depthKnob, mixKnob, smoothKnob, nudgeKnob, spreadKnob, bpmKnob, midiNoteKnob, thresholdKnob, crossoverKnob;
+    Knob lowCutKnob, highCutKnob, holdKnob, lookaheadKnob, midiOutKnob;
     juce::Label triggerCaption, bandCaption, modeHintLabel, outputCaption;
+    juce::Label detectorCaption, latencyCaption, latencyLabel;
     juce::Slider outputTrimSlider;
     juce::ToggleButton bypassToggle;
     VelmoLadderMeter ladderMeter;
@@ -97,10 +105,14 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputTrimAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rateAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> listenAttachment, deltaAttachment;
     int lastPresetIndex = -2;
     int lastCurveVersion = -1;
     bool suppressPresetBoxChange = false;
     int shownLampAlpha = -2;
+    bool shownOutputReplaced = false;
+    int shownLatencySamples = -1;
+    double shownSampleRate = -1.0;
     VelmoTooltips tooltips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoDunmoEditor)

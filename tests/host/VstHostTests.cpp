@@ -163,12 +163,11 @@ TEST_F (HostedPlugin, TheOneProgramHasAName)
     units->release();
 }
 
-TEST_F (HostedPlugin, ParametersInTheirOrderWithDefaultTexts)
+TEST_F (HostedPlugin, ParametersWithDefaultTexts)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
 
-    // The later ones after the first fourteen, so that hosts' automation lanes keep their place.
     const std::pair<const char*, const char*> expected[] = {
         { "Rate", "1/4" }, { "Depth", "100.0" }, { "Mix", "100.0" }, { "Smooth", "3.0" }, { "Nudge", "0.0" },
         { "Stereo Spread", "0.0" }, { "Trigger", "Sync" }, { "MIDI Note", "Any" }, { "Audio Threshold", "-24.0" },
@@ -177,9 +176,10 @@ TEST_F (HostedPlugin, ParametersInTheirOrderWithDefaultTexts)
         { "Trigger Listen", "Off" }, { "Delta", "Off" }, { "MIDI Out Note", "Off" },
     };
 
-    // "Bypass" is the host's bypass, so the wrapper adds no parameter of its own.
+    // Our "Bypass" is the host's bypass, so the wrapper adds no parameter of its own.
     const auto& params = instance->getParameters();
     ASSERT_EQ (params.size(), (int) std::size (expected));
+    EXPECT_EQ (instance->getBypassParameter(), params[13]);
 
     for (int i = 0; i < params.size(); ++i)
     {

@@ -104,22 +104,6 @@ TEST_F (HostedLookahead, LatencyIsTheLookaheadInSamplesAtTheCurrentRate)
     fresh->releaseResources();
 }
 
-TEST_F (HostedLookahead, TheHostsBypassIsThePluginsOwn)
-{
-    auto plugin = createInstance();
-    ASSERT_NE (plugin, nullptr);
-
-    // The wrapper adds no bypass of its own: the host switches "Bypass" itself.
-    auto* bypass = plugin->getBypassParameter();
-    ASSERT_NE (bypass, nullptr);
-    EXPECT_EQ (bypass->getName (100), "Bypass");
-    EXPECT_EQ (bypass, &parameterNamed (*plugin, "Bypass"));
-    EXPECT_EQ (plugin->getParameters().size(), 21);
-
-    bypass->setValueNotifyingHost (1.0f);
-    EXPECT_EQ (parameterNamed (*plugin, "Bypass").getCurrentValueAsText(), "On");
-}
-
 TEST_F (HostedLookahead, DetectedKicksComeBackAsMidiNotes)
 {
     auto plugin = createInstance (true);

@@ -339,6 +339,148 @@ INSTANTIATE_TEST_SUITE_P (Notes, MidiRenderTest,
                                              MidiCase { "any", { 12000, 37500, 50000, 72000 } }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.note); });
 
+struct LookaheadCase
+{
+    const char* name;
+    juce::StringArray options;
+};
+
+// With a lookahead the processor delays what it returns and reports the delay; the file must come
+// out as a host's delay compensation plays it: every sample where it is without the lookahead,
+// and as long as the input.
+TEST_F (RenderTest, LookaheadLeavesTheOutputInTimeWithTheInput)
+{
+    // Clicks over quiet tones, so that a shift by one sample shows.
+    auto input = tones (1.0, 0.25f);
+    for (auto at : { 0, 4800, 30001, 47999 })
+        for (int c = 0; c < 2; ++c)
+            input.setSample (c, at, 0.9f);
+    writeAudio (dir.getChildFile ("in.wav"), input);
+
+    const std::vector<LookaheadCase> cases {
+        { "bypassed", { path ("in.wav"), "--bypass" } },
+        { "depth 0", { path ("in.wav"), "--depth", "0" } },
+        { "sync pump", { path ("in.wav"), "--rate", "1/16" } },
+        { "sync pump in blocks shorter than the latency", { path ("in.wav"), "--rate", "1/16", "--block", "16" } },
+        { "demo, its kick added after the pump", { "--demo", "--rate", "1/8" } },
+    };
+    for (const auto& lookahead : { "5", "10" })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", lookahead " + lookahead + " ms");
+            auto without = c.options;
+            without.addArray ({ "-o", path ("without.wav") });
+            auto with = c.options;
+            with.addArray ({ "-o", path ("with.wav"), "--lookahead", lookahead });
+            const auto reference = runRender (without);
+            const auto delayed = runRender (with);
+            ASSERT_EQ (reference.exitCode, 0) << reference.output;
+            ASSERT_EQ (delayed.exitCode, 0) << delayed.output;
+
+            const auto expected = readAudio (dir.getChildFile ("without.wav"));
+            const auto got = readAudio (dir.getChildFile ("with.wav"));
+            EXPECT_TRUE (sameSamples (got.buffer, expected.buffer));
+            if (c.options.contains ("--bypass"))
+            {
+                EXPECT_TRUE (sameSamples (got.buffer, input));
+            }
+        }
+    }
+}
+
+struct MidiOutCase
+{
+    const char* name;
+    juce::StringArray options;
+    int note;
+};
+
+// The notes of a MIDI file, every track, with timestamps in ticks.
+juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::MidiFile& midiFile)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiMessageSequence notes;
+    if (stream.failedToOpen() || ! midiFile.readFrom (stream))
+        return notes;
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        for (const auto* event : *midiFile.getTrack (t))
+            if (event->message.isNoteOnOrOff())
+                notes.addEvent (event->message);
+    notes.sort();
+    return notes;
+}
+
+// Sidechain kicks under a constant input with no smoothing: each restart of the curve is a step in
+// the output, and the MIDI file must hold a note-on there, in ticks at the render's tempo, with
+// its note-off after it (50 ms later at most, and not after the next kick). The MIDI file given
+// as input passes through the processor but is no detected kick.
+TEST_F (RenderTest, MidiOutHasANoteWhereEveryKickRestartsTheCurveInTheOutput)
+{
+    const float level = 0.5f;
+    writeAudio (dir.getChildFile ("in.wav"), constant (2, 3.0, level));
+    const std::vector<double> kickSeconds { 0.25, 1.0, 1.9 };
+    writeAudio (dir.getChildFile ("kick.wav"), kicks (3.0, kickSeconds, sampleRate));
+    writeNotes (dir.getChildFile ("notes.mid"));
+
+    // At 100 BPM and 960 ticks per quarter note a tick is 30 samples at 48 kHz.
+    constexpr int samplesPerTick = 30;
+    const std::vector<MidiOutCase> cases {
+        { "no note given", {}, 36 },
+        { "a note and a lookahead", { "--midi-out-note", "D1", "--lookahead", "5" }, 26 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray arguments { path ("in.wav"), "-o", path ("out.wav"), "--trigger", "audio", "--smooth", "0", "--tempo", "100",
+                                      "--sidechain", path ("kick.wav"), "--midi", path ("notes.mid"), "--midi-out", path ("kicks.mid") };
+        arguments.addArray (c.options);
+        const auto run = runRender (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("3 kicks as MIDI in " + path ("kicks.mid"))) << run.output;
+
+        const auto found = restarts (readAudio (dir.getChildFile ("out.wav")).buffer, level);
+        ASSERT_EQ (found.size(), kickSeconds.size());
+
+        juce::MidiFile midiFile;
+        const auto notes = readMidiFile (dir.getChildFile ("kicks.mid"), midiFile);
+        EXPECT_EQ (midiFile.getTimeFormat(), 960);
+        juce::MidiMessageSequence tempos;
+        midiFile.findAllTempoEvents (tempos);
+        ASSERT_EQ (tempos.getNumEvents(), 1);
+        EXPECT_DOUBLE_EQ (tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.6);
+
+        std::vector<const juce::MidiMessageSequence::MidiEventHolder*> ons;
+        for (const auto* event : notes)
+        {
+            EXPECT_EQ (event->message.getChannel(), 1);
+            EXPECT_EQ (event->message.getNoteNumber(), c.note);
+            if (event->message.isNoteOn())
+                ons.push_back (event);
+        }
+        ASSERT_EQ (ons.size(), kickSeconds.size());
+        ASSERT_EQ (notes.getNumEvents(), 2 * (int) ons.size());
+
+        for (size_t k = 0; k < ons.size(); ++k)
+        {
+            const auto onTick = ons[k]->message.getTimeStamp();
+            EXPECT_NEAR (onTick, found[k] / (double) samplesPerTick, 1.0) << "kick " << k;
+            // The detector's lag, less the lookahead: within 5 ms of the kick's onset either way.
+            EXPECT_NEAR (onTick * samplesPerTick, kickSeconds[k] * sampleRate, 0.005 * sampleRate) << "kick " << k;
+            EXPECT_GE (ons[k]->message.getVelocity(), 1);
+
+            const auto* off = notes.getEventPointer (notes.getIndexOf (ons[k]) + 1);
+            ASSERT_TRUE (off->message.isNoteOff()) << "kick " << k;
+            EXPECT_GT (off->message.getTimeStamp(), onTick);
+            EXPECT_LE (off->message.getTimeStamp(), onTick + 0.05 * sampleRate / samplesPerTick + 1.0);
+            if (k + 1 < ons.size())
+            {
+                EXPECT_LE (off->message.getTimeStamp(), ons[k + 1]->message.getTimeStamp());
+            }
+        }
+    }
+}
+
 struct BadInput
 {
     const char* name;
@@ -373,6 +515,15 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
         { "text as state", { "@/in.wav", "--state", "@/text.wav" }, "not a saved Korrand Dunmo state" },
         { "text as curve", { "@/in.wav", "--curve", "@/text.wav" }, "cannot read curve " },
         { "no input", { "--depth", "50" }, "no input file" },
+        { "lookahead too long", { "@/in.wav", "--lookahead", "10.5" }, "10.5 is out of range; use 0 to 10 ms" },
+        { "low cut neither off nor a number", { "@/in.wav", "--trigger-low-cut", "of" }, "\"of\" is not valid; use off (20) or 20 to 10000 Hz" },
+        { "high cut too high", { "@/in.wav", "--trigger-high-cut", "16001" }, "use 40 to 16000 Hz" },
+        { "hold too short", { "@/in.wav", "--trigger-hold", "9" }, "use 10 to 1000 ms" },
+        { "listen with a value", { "@/in.wav", "--listen=on" }, "--listen takes no value" },
+        { "MIDI out note too high", { "@/in.wav", "--midi-out-note", "128" }, "use off, a note number 0 to 127" },
+        { "MIDI out note \"any\"", { "@/in.wav", "--midi-out-note", "any" }, "use off, a note number 0 to 127" },
+        { "MIDI out without the audio trigger", { "@/in.wav", "--midi-out", "@/out.mid" }, "give --trigger audio with it" },
+        { "MIDI out of a batch", { "@/in.wav", "@/sc44.wav", "-o", "@/", "--midi-out", "@/out.mid" }, "--midi-out writes the kicks of one file" },
     };
 
     for (const auto& bad : cases)
@@ -417,7 +568,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
     const auto run = runRender ({ "--save-state", path ("state.bin"), "--preset", "hard pump", "--rate", "1/8T", "--depth", "80",
                                   "--mix", "50%", "--smooth", "5", "--nudge", "-5", "--spread", "25", "--trigger", "audio",
                                   "--midi-note", "C2", "--threshold", "-30", "--band", "low", "--crossover=200", "--bpm", "100",
-                                  "--output-trim", "-3", "--bypass" });
+                                  "--output-trim", "-3", "--bypass", "--lookahead", "5.5", "--trigger-low-cut", "50 Hz",
+                                  "--trigger-high-cut=400", "--trigger-hold", "100", "--listen", "--delta", "--midi-out-note", "D2" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::MemoryBlock state;
@@ -440,10 +592,28 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
         { ParamIDs::bpm, 100.0f },
         { ParamIDs::outputTrim, -3.0f },
         { ParamIDs::bypass, 1.0f },
+        { ParamIDs::lookahead, 5.5f },
+        { ParamIDs::triggerLowCut, 50.0f },
+        { ParamIDs::triggerHighCut, 400.0f },
+        { ParamIDs::triggerHold, 100.0f },
+        { ParamIDs::listen, 1.0f },
+        { ParamIDs::delta, 1.0f },
+        { ParamIDs::midiOutNote, 38.0f },
     };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (processor.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
     EXPECT_EQ (processor.getPresetIndex(), 1);
+
+    // The words for the lowest values, in any case, and plain note numbers.
+    const auto words = runRender ({ "--state", path ("state.bin"), "--trigger-low-cut", "OFF", "--midi-out-note", "off", "--midi-note", "127",
+                                    "--save-state", path ("words.bin") });
+    ASSERT_EQ (words.exitCode, 0) << words.output;
+    juce::MemoryBlock wordsState;
+    ASSERT_TRUE (dir.getChildFile ("words.bin").loadFileAsData (wordsState));
+    VelmoDunmoProcessor fromWords;
+    fromWords.setStateInformation (wordsState.getData(), (int) wordsState.getSize());
+    for (const auto& [id, value] : { std::pair { ParamIDs::triggerLowCut, triggerLowCutOffHz }, { ParamIDs::midiOutNote, -1.0f }, { ParamIDs::midiNote, 127.0f }, { ParamIDs::triggerHold, 100.0f } })
+        EXPECT_NEAR (fromWords.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
 
     // A loaded state is saved back unchanged, and a curve file makes the curve custom.
     dir.getChildFile ("curve.xml").replaceWithText (R"(<CURVE><P x="0" y="0.2" b="0"/><P x="0.4" y="1" b="0.3"/><P x="1" y="1" b="0"/></CURVE>)");
@@ -696,6 +866,7 @@ TEST_F (RenderTest, OutputThatIsAnotherPathToAFileTheRunUsesIsRefused)
     writeAudio (in.getChildFile ("a.wav"), constant (2, 0.2, 0.5f), sampleRate, 16);
     writeAudio (in.getChildFile ("b.wav"), constant (2, 0.2, 0.25f), sampleRate, 16);
     in.getChildFile ("curve.xml").replaceWithText (R"(<CURVE><P x="0" y="0.2" b="0"/><P x="1" y="1" b="0"/></CURVE>)");
+    writeNotes (in.getChildFile ("notes.mid"));
     ASSERT_EQ (::link (in.getChildFile ("a.wav").getFullPathName().toRawUTF8(), in.getChildFile ("hard.wav").getFullPathName().toRawUTF8()), 0);
     ASSERT_TRUE (in.createSymbolicLink (dir.getChildFile ("link"), true));
     ASSERT_TRUE (dir.createSymbolicLink (dir.getChildFile ("here"), true));
@@ -711,6 +882,8 @@ TEST_F (RenderTest, OutputThatIsAnotherPathToAFileTheRunUsesIsRefused)
         { "saved state over the input", { "@/in/a.wav", "-o", "@/out.wav", "--save-state", "@/link/a.wav" }, "link/a.wav", "in/a.wav" },
         { "saved state alone over a batch input", { "@/in/a.wav", "@/in/b.wav", "-o", "@/out/", "--save-state", "@/link/b.wav" }, "link/b.wav", "in/b.wav" },
         { "gain plot over the output", { "@/in/a.wav", "-o", "@/out.wav", "--png", "@/here/out.wav" }, "here/out.wav", "out.wav" },
+        { "MIDI out over the MIDI in", { "@/in/a.wav", "-o", "@/out.wav", "--trigger", "audio", "--midi", "@/in/notes.mid", "--midi-out", "@/link/notes.mid" }, "link/notes.mid", "in/notes.mid" },
+        { "MIDI out over the output", { "@/in/a.wav", "-o", "@/out.wav", "--trigger", "audio", "--midi-out", "@/here/out.wav" }, "here/out.wav", "out.wav" },
     };
 
     for (const auto& clash : cases)

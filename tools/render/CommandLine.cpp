@@ -25,6 +25,39 @@ double numberArgument (const juce::String& option, const juce::String& text, dou
 
     return trimmed.getDoubleValue();
 }
+
+constexpr int descriptionColumn = 23;
+constexpr int lineWidth = 96;
+const juce::String indent = juce::String().paddedRight (' ', descriptionColumn);
+
+// Breaks a description into lines at spaces, the ones after the first indented to its column. A
+// unit stays on the line of its number ("-24 dB").
+juce::String wrapped (const juce::String& description)
+{
+    juce::StringArray tokens, words;
+    tokens.addTokens (description, " ", "");
+    for (const auto& token : tokens)
+    {
+        const auto isUnit = token.length() <= 4 && juce::CharacterFunctions::isLetter (token[0]) && ! words.isEmpty() && juce::CharacterFunctions::isDigit (words[words.size() - 1].getLastCharacter());
+        if (isUnit)
+            words.getReference (words.size() - 1) << " " << token;
+        else
+            words.add (token);
+    }
+
+    juce::String text, line;
+    for (const auto& word : words)
+    {
+        if (line.isNotEmpty() && descriptionColumn + line.length() + 1 + word.length() > lineWidth)
+        {
+            text << line << "\n"
+                 << indent;
+            line.clear();
+        }
+        line << (line.isEmpty() ? "" : " ") << word;
+    }
+    return text + line;
+}
 } // namespace
 
 RenderSettings CommandLine::parse (const juce::StringArray& arguments)
@@ -85,6 +118,8 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
             settings.sidechain = fileArgument (value());
         else if (argument == "--midi")
             settings.midi = fileArgument (value());
+        else if (argument == "--midi-out")
+            settings.midiOut = fileArgument (value());
         else if (argument == "--png")
             settings.png = fileArgument (value());
         else if (argument == "--curve")
@@ -131,6 +166,8 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
             usageError ("several inputs need -o to name a folder, and " + outputText + " is a file");
         if (settings.demo)
             usageError ("--demo writes one file; give -o FILE");
+        if (settings.midiOut != juce::File())
+            usageError ("--midi-out writes the kicks of one file; give it with a single input and output file");
         if (settings.png != juce::File())
             usageError ("--png draws the gain of one file; give it with a single input and output file");
     }
@@ -158,6 +195,10 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
          << "  --sidechain FILE     audio for the sidechain input (triggers with --trigger audio); at\n"
          << "                       another sample rate than the input it is converted\n"
          << "  --midi FILE          standard MIDI file whose note-ons trigger (with --trigger midi)\n"
+         << "  --midi-out FILE      also write the kicks the audio trigger detects as a standard MIDI\n"
+         << "                       file at --tempo, one note per kick on channel 1, in time with the\n"
+         << "                       output (one input only; needs --trigger audio). The note is\n"
+         << "                       --midi-out-note's, or C2 (36) when that is off\n"
          << "  --png FILE           also draw the applied gain over time (one input only)\n"
          << "  --curve FILE         an XML pump curve (a CURVE element with P points)\n"
          << "  --state FILE         load a saved plug-in state first\n"
@@ -183,11 +224,13 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
     text << "\n\nParameters:\n";
     for (const auto& option : ParameterOptions::all())
     {
-        const auto left = "  --" + option.name + (option.isSwitch ? juce::String() : " VALUE");
-        text << left.paddedRight (' ', 23) << ParameterOptions::validValues (processor, option);
+        auto description = option.about + ": " + ParameterOptions::validValues (processor, option);
         if (! option.isSwitch)
-            text << " (default " << ParameterOptions::defaultText (processor, option) << ")";
-        text << "\n";
+            description << " (default " << ParameterOptions::defaultText (processor, option) << ")";
+
+        const auto left = "  --" + option.name + (option.isSwitch ? juce::String() : " VALUE");
+        text << (left.length() + 2 <= descriptionColumn ? left.paddedRight (' ', descriptionColumn) : left + "\n" + indent);
+        text << wrapped (description) << "\n";
     }
 
     return text;

@@ -4,6 +4,7 @@
 #include "DemoSong.h"
 #include "FileFormats.h"
 #include "GainPlot.h"
+#include "MidiOutFile.h"
 #include "MidiTriggers.h"
 #include "OfflineRenderer.h"
 #include "PendingFile.h"
@@ -22,11 +23,35 @@ float readParameter (VelmoDunmoProcessor& processor, const juce::String& id)
     return processor.getParameterState().getRawParameterValue (id)->load();
 }
 
+// What differs from the plug-in's defaults among the later parameters, by their own names and texts.
+juce::String describeAdditions (VelmoDunmoProcessor& processor)
+{
+    juce::String text;
+    for (const auto& id : { ParamIDs::lookahead, ParamIDs::triggerLowCut, ParamIDs::triggerHighCut, ParamIDs::triggerHold,
+                            ParamIDs::listen, ParamIDs::delta, ParamIDs::midiOutNote })
+    {
+        auto* parameter = processor.getParameterState().getParameter (id);
+        const auto value = parameter->getValue();
+        if (juce::approximatelyEqual (value, parameter->getDefaultValue()))
+            continue;
+
+        text << ", " << parameter->getName (64).toLowerCase().replace ("midi", "MIDI");
+        if (dynamic_cast<juce::AudioParameterBool*> (parameter) == nullptr)
+            text << " " << parameter->getText (value, 64) << (parameter->getLabel().isNotEmpty() ? " " + parameter->getLabel() : juce::String());
+    }
+    return text;
+}
+
 juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
 {
     static const char* triggers[] = { "Sync", "MIDI", "Audio" };
     const auto preset = processor.getPresetIndex();
-    return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %";
+    return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %" + describeAdditions (processor);
+}
+
+juce::String describeKicks (int count)
+{
+    return ", " + juce::String (count) + (count == 1 ? " kick" : " kicks");
 }
 
 void copyFrom (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& stereo, juce::int64 start)
@@ -120,6 +145,16 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
     if (! outputFormat.isLossy() && (depth.bits != inputDepth.bits || depth.isFloat != inputDepth.isFloat) && inputDepth.bits != 0)
         console.note (output.getFileName() + ": " + outputFormat.displayName + " cannot hold " + FileFormats::describe (inputDepth) + " samples; writing " + FileFormats::describe (depth));
 
+    // Only a single render gets here with --midi-out: the command line refuses it for a batch.
+    juce::MidiMessageSequence sentMidi;
+    std::unique_ptr<PendingFile> midiOutFile;
+    if (settings.midiOut != juce::File())
+    {
+        job.midiOut = &sentMidi;
+        midiOutFile = std::make_unique<PendingFile> (settings.midiOut);
+        midiOutFile->prepare();
+    }
+
     std::unique_ptr<GainPlot> plot;
     std::unique_ptr<PendingFile> pngFile;
     if (settings.png != juce::File())
@@ -156,9 +191,14 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
         pngFile->write (encoded.getMemoryBlock());
     }
 
+    if (midiOutFile != nullptr)
+        midiOutFile->write (MidiOutFile::encode (sentMidi, job.sampleRate, settings.tempoBpm, job.length));
+
     pendingOutput.commit();
     if (pngFile != nullptr)
         pngFile->commit();
+    if (midiOutFile != nullptr)
+        midiOutFile->commit();
 
     Outcome outcome;
     outcome.seconds = (double) job.length / job.sampleRate;
@@ -168,6 +208,7 @@ FileRenderer::Outcome FileRenderer::render (VelmoDunmoProcessor& processor, cons
     outcome.summary << output.getFullPathName() << ": " << juce::String (outcome.seconds, 2) << " s rendered in " << juce::String (elapsed, 2)
                     << " s (" << juce::String (outcome.seconds / juce::jmax (elapsed, 1.0e-6), 1) << "x real time), peak "
                     << juce::String (peakDb, 1) << " dBFS" << (clips ? " (clipped)" : "")
-                    << (plot != nullptr ? ", gain plot " + settings.png.getFullPathName() : juce::String());
+                    << (plot != nullptr ? ", gain plot " + settings.png.getFullPathName() : juce::String())
+                    << (midiOutFile != nullptr ? describeKicks (MidiOutFile::countNotes (sentMidi)) + " as MIDI in " + settings.midiOut.getFullPathName() : juce::String());
     return outcome;
 }

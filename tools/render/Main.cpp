@@ -26,6 +26,9 @@ namespace
 // Ctrl-C or a kill ends the render between two blocks, so the temporary files are removed.
 std::atomic<bool> interrupted { false };
 
+// The General MIDI kick (C2 as the plug-in names it), for --midi-out when no note was chosen.
+constexpr int defaultMidiOutNote = 36;
+
 extern "C" void onInterrupt (int)
 {
     interrupted = true;
@@ -172,6 +175,8 @@ void noteUnusedTriggers (VelmoDunmoProcessor& processor, const RenderSettings& s
         console.note ("the sidechain only triggers the pump with --trigger audio");
     if (settings.midi != juce::File() && trigger != 1)
         console.note ("the MIDI file only triggers the pump with --trigger midi");
+    if (readParameter (processor, ParamIDs::listen) > 0.5f && trigger != 2)
+        console.note ("--listen plays what the kick detector hears, so only with --trigger audio");
 }
 
 void throwIfInterrupted()
@@ -188,11 +193,22 @@ int renderOne (VelmoDunmoProcessor& processor, const RenderSettings& settings, C
     juce::Array<juce::File> inputs;
     if (! settings.demo)
         inputs.add (settings.inputs.getFirst());
-    refuseClashes (settings, inputs, { { settings.output, "the output" }, { settings.png, "the gain plot" }, { settings.saveState, "the saved state" } });
+    // Only the audio trigger detects kicks; in the other modes the file would stay empty.
+    if (settings.midiOut != juce::File() && (int) readParameter (processor, ParamIDs::trigger) != 2)
+        throw RenderError ("--midi-out writes the kicks the audio trigger detects; give --trigger audio with it (see --help)", RenderError::usage);
+
+    refuseClashes (settings, inputs, { { settings.output, "the output" }, { settings.png, "the gain plot" }, { settings.midiOut, "the MIDI out file" }, { settings.saveState, "the saved state" } });
 
     FileRenderer renderer (settings, console);
     noteUnusedTriggers (processor, settings, console);
     const auto state = writeState (processor, settings.saveState);
+
+    // After the state is saved, so that asking for the MIDI file does not change the saved note.
+    if (settings.midiOut != juce::File() && readParameter (processor, ParamIDs::midiOutNote) < 0.0f)
+    {
+        auto* note = processor.getParameterState().getParameter (ParamIDs::midiOutNote);
+        note->setValueNotifyingHost (note->convertTo0to1 ((float) defaultMidiOutNote));
+    }
 
     const auto progress = [&console] (double fraction)
     {

@@ -5,6 +5,10 @@
 #include "SimulatedTransport.h"
 #include "core/ParamIDs.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace
 {
 void enableSidechain (VelmoDunmoProcessor& processor, bool enabled)
@@ -33,6 +37,9 @@ std::unique_ptr<VelmoDunmoProcessor> makeGainProbe (VelmoDunmoProcessor& process
     probe->setStateInformation (state.getData(), (int) state.getSize());
     setPlain (*probe, ParamIDs::band, 0.0f);
     setPlain (*probe, ParamIDs::outputTrim, 0.0f);
+    setPlain (*probe, ParamIDs::listen, 0.0f);
+    setPlain (*probe, ParamIDs::delta, 0.0f);
+    setPlain (*probe, ParamIDs::midiOutNote, -1.0f);
     enableSidechain (*probe, true);
     return probe;
 }
@@ -47,6 +54,28 @@ juce::MidiBuffer eventsOfBlock (const juce::MidiMessageSequence& midi, int& next
             events.addEvent (midi.getEventPointer (next)->message, (int) (midi.getEventTime (next) - (double) start));
 
     return events;
+}
+
+// What the processor added to the block's MIDI: the events that came in pass through and are left
+// out, matched by sample and bytes. Times are moved by `offset` and kept at or after the start.
+void collectAdded (const juce::MidiBuffer& incoming, const juce::MidiBuffer& outgoing, juce::int64 offset, juce::MidiMessageSequence& collected)
+{
+    std::vector<juce::MidiMessageMetadata> unmatched (incoming.begin(), incoming.end());
+
+    for (const auto event : outgoing)
+    {
+        const auto passedThrough = std::find_if (unmatched.begin(), unmatched.end(), [&event] (const juce::MidiMessageMetadata& other)
+                                                 { return other.samplePosition == event.samplePosition && other.numBytes == event.numBytes && std::memcmp (other.data, event.data, (size_t) event.numBytes) == 0; });
+        if (passedThrough != unmatched.end())
+        {
+            unmatched.erase (passedThrough);
+            continue;
+        }
+
+        auto message = event.getMessage();
+        message.setTimeStamp ((double) juce::jmax ((juce::int64) 0, offset + event.samplePosition));
+        collected.addEvent (message);
+    }
 }
 } // namespace
 
@@ -69,15 +98,21 @@ OfflineRenderer::Result OfflineRenderer::render (VelmoDunmoProcessor& processor,
         probe->prepareToPlay (job.sampleRate, job.blockSize);
     }
 
+    // The processor delays its output by its latency: it runs that much past the input's end (on
+    // silence) and the output starts that much into what it returns.
+    const auto latency = juce::jmax (0, processor.getLatencySamples());
+    const auto processedLength = job.length + latency;
+
     // Main left and right, then sidechain left and right: the processor's bus order.
     juce::AudioBuffer<float> block (hasSidechain ? 4 : 2, job.blockSize);
     juce::AudioBuffer<float> probeBlock (4, job.blockSize);
     Result result;
+    result.latency = latency;
     int nextMidiEvent = 0;
 
-    for (juce::int64 start = 0; start < job.length; start += job.blockSize)
+    for (juce::int64 start = 0; start < processedLength; start += job.blockSize)
     {
-        const auto n = (int) juce::jmin ((juce::int64) job.blockSize, job.length - start);
+        const auto n = (int) juce::jmin ((juce::int64) job.blockSize, processedLength - start);
         block.setSize (block.getNumChannels(), n, false, false, true);
 
         juce::AudioBuffer<float> mainView (block.getArrayOfWritePointers(), 2, n);
@@ -89,6 +124,11 @@ OfflineRenderer::Result OfflineRenderer::render (VelmoDunmoProcessor& processor,
         }
 
         auto midi = eventsOfBlock (job.midi, nextMidiEvent, start, n);
+
+        // The part of the block that lies in the output, and where it goes there.
+        const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, latency - start);
+        const auto count = n - skip;
+        const auto outputStart = start + skip - latency;
 
         if (probe != nullptr)
         {
@@ -102,22 +142,31 @@ OfflineRenderer::Result OfflineRenderer::render (VelmoDunmoProcessor& processor,
             transport.moveTo (start);
             auto probeMidi = midi;
             probe->processBlock (probeBlock, probeMidi);
-            job.plot->add (probeBlock.getReadPointer (0), probeBlock.getReadPointer (1), n);
+            if (count > 0)
+                job.plot->add (probeBlock.getReadPointer (0, skip), probeBlock.getReadPointer (1, skip), count);
         }
 
+        const auto incoming = job.midiOut != nullptr ? midi : juce::MidiBuffer();
         transport.moveTo (start);
         processor.processBlock (block, midi);
 
-        if (job.addAfterProcessing != nullptr)
-            for (int c = 0; c < 2; ++c)
-                block.addFrom (c, 0, *job.addAfterProcessing, c, (int) start, n);
+        if (job.midiOut != nullptr)
+            collectAdded (incoming, midi, start - latency, *job.midiOut);
 
-        result.peak = juce::jmax (result.peak, block.getMagnitude (0, 0, n), block.getMagnitude (1, 0, n));
+        if (count > 0)
+        {
+            juce::AudioBuffer<float> output (block.getArrayOfWritePointers(), 2, skip, count);
 
-        job.output (block, n);
+            if (job.addAfterProcessing != nullptr)
+                for (int c = 0; c < 2; ++c)
+                    output.addFrom (c, 0, *job.addAfterProcessing, c, (int) outputStart, count);
+
+            result.peak = juce::jmax (result.peak, output.getMagnitude (0, 0, count), output.getMagnitude (1, 0, count));
+            job.output (output, count);
+        }
 
         if (job.progress)
-            job.progress ((double) (start + n) / (double) job.length);
+            job.progress ((double) (start + n) / (double) processedLength);
     }
 
     processor.releaseResources();

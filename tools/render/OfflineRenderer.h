@@ -6,7 +6,9 @@
 
 class GainPlot;
 
-// Runs a prepared-from-scratch processor over a whole signal, block by block, as a host would.
+// Runs a prepared-from-scratch processor over a whole signal, block by block, as a host would,
+// and compensates the latency it reports as a host's delay compensation does: the output (and the
+// MIDI it sends) is in time with the input and as long as it.
 class OfflineRenderer
 {
 public:
@@ -26,6 +28,7 @@ public:
         juce::MidiMessageSequence midi; // timestamps in samples
         const juce::AudioBuffer<float>* addAfterProcessing = nullptr;
         Sink output;
+        juce::MidiMessageSequence* midiOut = nullptr; // gets the events the processor adds, in output samples
         GainPlot* plot = nullptr;
         std::function<void (double fraction)> progress;
     };
@@ -33,6 +36,7 @@ public:
     struct Result
     {
         float peak = 0.0f;
+        int latency = 0; // samples
     };
 
     static Result render (VelmoDunmoProcessor& processor, const Job& job);

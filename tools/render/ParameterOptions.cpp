@@ -28,6 +28,14 @@ bool parseNumber (juce::String text, const juce::String& unit, double& result)
     return end == utf8.c_str() + utf8.size() && std::isfinite (result);
 }
 
+// The word a parameter shows at its lowest value instead of a number ("Off", "Any"), if any: the
+// option takes it, in any case, for that value.
+juce::String wordForLowest (juce::RangedAudioParameter& parameter)
+{
+    const auto text = parameter.getText (0.0f, 64).trim();
+    return text.containsAnyOf ("0123456789") ? juce::String() : text.toLowerCase();
+}
+
 [[noreturn]] void refuse (const ParameterOptions::Option& option, const juce::String& text, const juce::String& valid)
 {
     throw RenderError (("--" + option.name + ": \"" + text + "\" is not valid; use " + valid).toStdString(),
@@ -38,20 +46,27 @@ bool parseNumber (juce::String text, const juce::String& unit, double& result)
 const std::vector<ParameterOptions::Option>& ParameterOptions::all()
 {
     static const std::vector<Option> options {
-        { "rate", ParamIDs::rate, false },
-        { "depth", ParamIDs::depth, false },
-        { "mix", ParamIDs::mix, false },
-        { "smooth", ParamIDs::smooth, false },
-        { "nudge", ParamIDs::nudge, false },
-        { "spread", ParamIDs::spread, false },
-        { "trigger", ParamIDs::trigger, false },
-        { "midi-note", ParamIDs::midiNote, false },
-        { "threshold", ParamIDs::threshold, false },
-        { "band", ParamIDs::band, false },
-        { "crossover", ParamIDs::crossover, false },
-        { "bpm", ParamIDs::bpm, false },
-        { "output-trim", ParamIDs::outputTrim, false },
-        { "bypass", ParamIDs::bypass, true },
+        { "rate", ParamIDs::rate, false, "length of a cycle in Sync mode" },
+        { "depth", ParamIDs::depth, false, "how far the gain dips" },
+        { "mix", ParamIDs::mix, false, "the pumped signal against the dry one" },
+        { "smooth", ParamIDs::smooth, false, "smoothing of the gain" },
+        { "nudge", ParamIDs::nudge, false, "shifts the curve in time" },
+        { "spread", ParamIDs::spread, false, "offset between the two channels' cycles" },
+        { "trigger", ParamIDs::trigger, false, "what restarts the curve: the grid, MIDI notes or kicks in the audio" },
+        { "midi-note", ParamIDs::midiNote, false, "the note that restarts it with --trigger midi" },
+        { "threshold", ParamIDs::threshold, false, "level a kick must reach with --trigger audio" },
+        { "band", ParamIDs::band, false, "pump the whole signal, or only below or above the crossover" },
+        { "crossover", ParamIDs::crossover, false, "frequency of the band split" },
+        { "bpm", ParamIDs::bpm, false, "the plug-in's tempo without a host (saved in the state; renders play at --tempo)" },
+        { "output-trim", ParamIDs::outputTrim, false, "output level" },
+        { "bypass", ParamIDs::bypass, true, "no pump: the audio passes unchanged, in time with the input as with the pump on" },
+        { "lookahead", ParamIDs::lookahead, false, "delays the audio so the dip lands on the kick; the output file is realigned with the input, as a host's delay compensation would" },
+        { "trigger-low-cut", ParamIDs::triggerLowCut, false, "lower edge of the band the kick detector hears" },
+        { "trigger-high-cut", ParamIDs::triggerHighCut, false, "upper edge of that band" },
+        { "trigger-hold", ParamIDs::triggerHold, false, "time after a kick during which no new one triggers" },
+        { "listen", ParamIDs::listen, true, "output what the kick detector hears, to tune its band (--trigger audio)" },
+        { "delta", ParamIDs::delta, true, "output only what the pump removes" },
+        { "midi-out-note", ParamIDs::midiOutNote, false, "the note sent for every detected kick (--trigger audio; see --midi-out)" },
     };
     return options;
 }
@@ -99,14 +114,15 @@ juce::String ParameterOptions::validValues (VelmoDunmoProcessor& processor, cons
         return choice->choices.joinIntoString (", ");
 
     if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
-        return "any, a note number 0 to 127 or a note name such as C2 (36; C4 is 60)";
+        return wordForLowest (*parameter) + ", a note number 0 to 127 or a note name such as C2 (36; C4 is 60)";
 
     if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
         return "on when given (takes no value)";
 
     const auto& range = parameter->getNormalisableRange();
     const auto unit = parameter->getLabel();
-    return formatNumber (range.start) + " to " + formatNumber (range.end) + (unit.isNotEmpty() ? " " + unit : juce::String());
+    const auto word = wordForLowest (*parameter);
+    return (word.isNotEmpty() ? word + " (" + formatNumber (range.start) + ") or " : juce::String()) + formatNumber (range.start) + " to " + formatNumber (range.end) + (unit.isNotEmpty() ? " " + unit : juce::String());
 }
 
 juce::String ParameterOptions::defaultText (VelmoDunmoProcessor& processor, const Option& option)
@@ -114,7 +130,7 @@ juce::String ParameterOptions::defaultText (VelmoDunmoProcessor& processor, cons
     auto* parameter = processor.getParameterState().getParameter (option.parameterId);
     const auto value = parameter->getDefaultValue();
 
-    if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
+    if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && (value > 0.0f || wordForLowest (*parameter).isEmpty()))
         return formatNumber (parameter->convertFrom0to1 (value)) + (parameter->getLabel().isNotEmpty() ? " " + parameter->getLabel() : juce::String());
 
     return parameter->getText (value, 64);
@@ -141,7 +157,7 @@ void ParameterOptions::apply (VelmoDunmoProcessor& processor, const Option& opti
     {
         const auto trimmed = text.trim();
         int note = -1;
-        if (trimmed.equalsIgnoreCase ("any"))
+        if (trimmed.equalsIgnoreCase (wordForLowest (*parameter)))
             note = -1;
         else if (trimmed.containsOnly ("-0123456789") && trimmed.isNotEmpty())
             note = trimmed.getIntValue();
@@ -155,9 +171,12 @@ void ParameterOptions::apply (VelmoDunmoProcessor& processor, const Option& opti
     else
     {
         const auto& range = parameter->getNormalisableRange();
+        const auto word = wordForLowest (*parameter);
         double number = 0.0;
-        if (! parseNumber (text, parameter->getLabel(), number))
-            refuse (option, text, "a number from " + valid);
+        if (word.isNotEmpty() && text.trim().equalsIgnoreCase (word))
+            number = range.start;
+        else if (! parseNumber (text, parameter->getLabel(), number))
+            refuse (option, text, word.isNotEmpty() ? valid : "a number from " + valid);
         if (number < range.start || number > range.end)
             throw RenderError (("--" + option.name + ": " + text.trim() + " is out of range; use " + valid).toStdString(),
                                RenderError::usage);

@@ -13,7 +13,8 @@ public:
     {
         juce::String name; // without the leading dashes
         juce::String parameterId;
-        bool isSwitch;     // given without a value
+        bool isSwitch;      // given without a value
+        juce::String about; // what it does, for --help
     };
 
     static const std::vector<Option>& all();

@@ -9,7 +9,7 @@
 struct RenderSettings
 {
     juce::Array<juce::File> inputs; // files and folders, in the order given
-    juce::File output, sidechain, midi, png, curve, state, saveState;
+    juce::File output, sidechain, midi, midiOut, png, curve, state, saveState;
     juce::String preset;
     juce::String format;                                                // for outputs written into a folder; empty: each input's own
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // option name, text
