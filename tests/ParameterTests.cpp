@@ -166,3 +166,20 @@ TEST (RateDivisions, TableAndClamping)
     EXPECT_STREQ (rateDivisionLabel (-5), "2 bars");
     EXPECT_DOUBLE_EQ (rateDivisionBeats (99), 0.125);
 }
+
+TEST (Parameters, NewSwitchesHoldOnlyOnOrOff)
+{
+    // A host may set an in-between value; what it reads back must be what a restore brings.
+    VelmoDunmoProcessor processor;
+    for (const auto* id : { "listen", "delta" })
+    {
+        auto* p = processor.getParameterState().getParameter (id);
+        const std::pair<float, float> cases[] = { { 0.65f, 1.0f }, { 0.369f, 0.0f }, { 0.5f, 1.0f }, { 1.0f, 1.0f }, { 0.0f, 0.0f } };
+        for (const auto& [set, expected] : cases)
+        {
+            p->setValueNotifyingHost (set);
+            EXPECT_EQ (p->getValue(), expected) << id << " " << set;
+            EXPECT_EQ (processor.getParameterState().getRawParameterValue (id)->load(), expected) << id << " " << set;
+        }
+    }
+}

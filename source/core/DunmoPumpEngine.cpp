@@ -102,10 +102,10 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     while (ringSize <= longest)
         ringSize *= 2;
 
-    delayStorage.assign ((size_t) ringSize * 3, 0.0f);
-    delayLeft = { delayStorage.data(), ringSize - 1, 0 };
-    delayRight = { delayStorage.data() + ringSize, ringSize - 1, 0 };
-    delayHeard = { delayStorage.data() + 2 * ringSize, ringSize - 1, 0 };
+    delayStorage.assign ((size_t) ringSize * 5, 0.0f);
+    PumpDsp::DelayRing* rings[] = { &delayLeft, &delayRight, &delayHeard, &delayGainLeft, &delayGainRight };
+    for (size_t i = 0; i < std::size (rings); ++i)
+        *rings[i] = { delayStorage.data() + i * (size_t) ringSize, ringSize - 1, 0 };
     lookaheadSamples = 0;
     heardDelayRunning = false;
 }
@@ -120,6 +120,8 @@ void DunmoPumpEngine::setLookaheadSamples (int samples) noexcept
         delayLeft.clear();
         delayRight.clear();
         delayHeard.clear();
+        delayGainLeft.fill (1.0f);
+        delayGainRight.fill (1.0f);
     }
 
     lookaheadSamples = samples;
@@ -173,11 +175,8 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                                                              settings.triggerLowCutHz, settings.triggerHoldMs)
                                 : PumpDsp::KickCoefficients {};
 
-    // A negative nudge cannot make a trigger restart the cycle before it arrives. Note-ons are
-    // heard with the audio they came with, so they wait out the lookahead too.
-    auto triggerDelaySamples = (int) (std::max (settings.nudgeMs, 0.0) * 0.001 * sampleRate);
-    if (settings.triggerMode == midiTrigger)
-        triggerDelaySamples += lookaheadSamples;
+    // A negative nudge cannot make a trigger restart the cycle before it arrives.
+    const auto triggerDelaySamples = (int) (std::max (settings.nudgeMs, 0.0) * 0.001 * sampleRate);
 
     if (settings.bandMode != fullBand)
         updateCrossover (settings.crossoverHz);
@@ -190,7 +189,6 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     const auto reportKicks = detecting && settings.reportKicks;
     const auto kickLead = PumpDsp::smoothingHalfSamples (smoothCoefficient) + (int) std::lround (kickOnsetLagSeconds * sampleRate);
 
-    // The grid plays where the delayed audio is: Sync reads the position the lookahead ago.
     const SampleLoop loop { block.left,
                             block.right,
                             detecting ? detectorLeft : nullptr,
@@ -200,7 +198,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             triggerDelaySamples,
                             block.numSamples,
                             beatsPerSample,
-                            nudgeBeats + lookaheadSamples * beatsPerSample,
+                            nudgeBeats,
                             settings.cycleBeats,
                             beatsPerSample / settings.cycleBeats,
                             settings.depthFraction,
@@ -256,6 +254,11 @@ void DunmoPumpEngine::updateCrossover (float hz) noexcept
 template <bool sync, bool detect, int band, typename Kernels>
 DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& loop, double position) noexcept
 {
+    // Sync and MIDI compute each gain when its audio comes in and apply it when the audio leaves
+    // the lookahead's delay, so their output is the output without lookahead, delayed. Audio mode
+    // computes the gains for the delayed audio instead: its restarts go ahead of the kicks.
+    constexpr auto delayGains = ! detect;
+
     // Members live in locals for the loop: the output pointers could alias them otherwise, and
     // every sample would reload and store them.
     auto oneShot = oneShotPhase;
@@ -353,9 +356,11 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
         lastPhaseLeft = phaseLeft[length - 1];
 
         // What drives the pump, by phase, for the editor to draw; read before the gains change the
-        // input in place, and before the lookahead delays it where the detector reads the input.
+        // input in place and before the lookahead delays it.
         if constexpr (detect)
             phaseLevels.accumulate (phaseLeft, loop.detectorLeft + chunkStart, loop.detectorRight + chunkStart, length);
+        else
+            phaseLevels.accumulate (phaseLeft, left, right, length);
 
         if (lookahead > 0)
         {
@@ -365,9 +370,6 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             if (loop.listen)
                 delayHeard.process (heard, length, lookahead);
         }
-
-        if constexpr (! detect)
-            phaseLevels.accumulate (phaseLeft, left, right, length);
 
         Kernels::targetGains (lookupTable, lookupSegments, phaseLeft, gainsLeft, length, loop.depthFraction);
 
@@ -382,6 +384,21 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
         }
 
         Kernels::smoothGains (smoother, gainsLeft, gainsRight, length);
+
+        if (lookahead > 0)
+        {
+            if constexpr (delayGains)
+            {
+                delayGainLeft.process (gainsLeft, length, lookahead);
+                delayGainRight.process (gainsRight, length, lookahead);
+            }
+            else
+            {
+                // Kept current, so that a switch to Sync or MIDI takes up from recent gains.
+                delayGainLeft.push (gainsLeft, length);
+                delayGainRight.push (gainsRight, length);
+            }
+        }
 
         const auto fading = fade != 0.0f || loop.bypassTarget != 0.0f;
         if (fading || loop.delta)

@@ -235,9 +235,11 @@ private:
     std::array<KickRestart, maxKickRestartsPerBlock> kickRestarts {};
     int kickRestartCount = 0;
 
-    // The lookahead's delay lines: the two main channels and what the detector hears.
+    // The lookahead's delay lines: the two main channels, what the detector hears, and the gains
+    // of the clocks that do not look ahead (Sync and MIDI pump the delayed audio with the gains
+    // they had for it when it came in).
     std::vector<float> delayStorage;
-    PumpDsp::DelayRing delayLeft, delayRight, delayHeard;
+    PumpDsp::DelayRing delayLeft, delayRight, delayHeard, delayGainLeft, delayGainRight;
     int lookaheadSamples = 0;
     bool heardDelayRunning = false;
 

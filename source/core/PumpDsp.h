@@ -666,12 +666,27 @@ struct DelayRing
         }
     }
 
-    void clear() noexcept
+    // Only writes: keeps the line's history current while its output is not wanted.
+    void push (const float* in, int length) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+        {
+            data[write] = in[k];
+            write = (write + 1) & mask;
+        }
+    }
+
+    void fill (float value) noexcept
     {
         if (data != nullptr)
-            std::fill (data, data + mask + 1, 0.0f);
+            std::fill (data, data + mask + 1, value);
 
         write = 0;
+    }
+
+    void clear() noexcept
+    {
+        fill (0.0f);
     }
 };
 } // namespace PumpDsp

@@ -4,6 +4,7 @@
 #include "../editor/VelmoDunmoEditor.h"
 #include "ParamIDs.h"
 #include "PumpDsp.h"
+#include "VelmoSwitchParameter.h"
 
 namespace
 {
@@ -174,8 +175,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createP
                                                              Range (40.0f, 16000.0f, 1.0f, 0.25f), triggerHighCutDefaultHz, hz()));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::triggerHold, 2 }, "Trigger Hold",
                                                              Range (10.0f, 1000.0f, 1.0f, 0.4f), 60.0f, FloatAttributes().withLabel ("ms")));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::listen, 2 }, "Trigger Listen", false));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::delta, 2 }, "Delta", false));
+    layout.add (std::make_unique<VelmoSwitchParameter> (juce::ParameterID { ParamIDs::listen, 2 }, "Trigger Listen", false));
+    layout.add (std::make_unique<VelmoSwitchParameter> (juce::ParameterID { ParamIDs::delta, 2 }, "Delta", false));
     layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParamIDs::midiOutNote, 2 }, "MIDI Out Note", -1, 127, -1,
                                                            juce::AudioParameterIntAttributes()
                                                                .withStringFromValueFunction (midiOutNoteText)

@@ -135,6 +135,19 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     return true;
 }
 
+// The largest difference between two buffers of the same shape; infinite where the shapes differ.
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return std::numeric_limits<float>::infinity();
+
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
 // The level of each 5 ms window, both channels together.
 std::vector<float> envelope (const juce::AudioBuffer<float>& audio)
 {
@@ -380,7 +393,12 @@ TEST_F (RenderTest, LookaheadLeavesTheOutputInTimeWithTheInput)
 
             const auto expected = readAudio (dir.getChildFile ("without.wav"));
             const auto got = readAudio (dir.getChildFile ("with.wav"));
-            EXPECT_TRUE (sameSamples (got.buffer, expected.buffer));
+            // The pump's clock reads the host's position from other block starts with the
+            // lookahead, so its phases may round differently in the last place.
+            if (c.options.contains ("--rate"))
+                EXPECT_LE (largestDifference (got.buffer, expected.buffer), 1.0e-5f);
+            else
+                EXPECT_TRUE (sameSamples (got.buffer, expected.buffer));
             if (c.options.contains ("--bypass"))
             {
                 EXPECT_TRUE (sameSamples (got.buffer, input));
