@@ -1,3 +1,4 @@
+#include "EngineFixture.h"
 #include "ProcessorTestAccess.h"
 #include "curve/FactoryCurves.h"
 
@@ -169,4 +170,74 @@ TEST (Processor, OneChannelBlockIsLeftAlone)
         EXPECT_EQ (buffer.getSample (0, i), 0.5f);
     EXPECT_EQ (p.getReadout().outputLevelDb, -100.0f);
     EXPECT_EQ (Access::audioTableVersion (p), 1);
+}
+
+TEST (Processor, KicksGoOutAsNotesThatEndBeforeTheNextBegins)
+{
+    EngineFixture f;
+    f.processor.getBus (true, 1)->enable (true);
+    f.processor.prepareToPlay (48000.0, 64);
+    f.set (ParamIDs::trigger, 2.0f);
+    f.set (ParamIDs::triggerHold, 10.0f);
+    f.set (ParamIDs::midiOutNote, 38.0f);
+    f.set (ParamIDs::threshold, -20.0f);
+
+    // Short sidechain hits at 0, 46 and 200 ms, the first two just over the threshold so that the
+    // detector is armed again for the second before the first note has run its 50 ms, the last
+    // one louder; a note-on of another note comes in at 100 ms.
+    constexpr int length = 14400;
+    std::vector<float> sidechain (length, 0.0f);
+    for (const auto& [at, level] : { std::pair { 0, 0.12f }, { 2200, 0.12f }, { 9600, 0.9f } })
+        for (int n = 0; n < 400; ++n)
+            sidechain[(size_t) (at + n)] = level * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) n / 48000.0f);
+
+    std::vector<std::pair<int, juce::MidiMessage>> out;
+    for (int start = 0; start < length; start += 64)
+    {
+        juce::AudioBuffer<float> buffer (4, 64);
+        buffer.clear();
+        for (int c = 2; c < 4; ++c)
+            buffer.copyFrom (c, 0, sidechain.data() + start, 64);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        if (start == 4800)
+            midi.addEvent (juce::MidiMessage::noteOn (5, 60, (juce::uint8) 90), 0);
+        f.process (buffer, midi);
+        for (const auto event : midi)
+            out.emplace_back (start + event.samplePosition, event.getMessage());
+    }
+
+    // Note-ons of 38 on channel 1, each ended before the next starts and at most 50 ms after it
+    // started; the incoming note passes through where it came.
+    std::vector<int> ons, offs;
+    std::vector<int> velocities;
+    for (const auto& [at, message] : out)
+    {
+        if (message.getChannel() == 5)
+        {
+            EXPECT_EQ (at, 4800);
+            continue;
+        }
+        ASSERT_EQ (message.getChannel(), 1);
+        ASSERT_EQ (message.getNoteNumber(), 38);
+        if (message.isNoteOn())
+        {
+            ASSERT_EQ (ons.size(), offs.size()) << "a note-on while the last note sounds, at " << at;
+            ons.push_back (at);
+            velocities.push_back (message.getVelocity());
+        }
+        else
+        {
+            ASSERT_TRUE (message.isNoteOff());
+            ASSERT_EQ (offs.size() + 1, ons.size());
+            offs.push_back (at);
+        }
+    }
+
+    ASSERT_EQ (ons.size(), 3u);
+    ASSERT_EQ (offs.size(), 3u);
+    EXPECT_EQ (offs[0], ons[1]);
+    EXPECT_EQ (offs[1], ons[1] + 2400);
+    EXPECT_EQ (offs[2], ons[2] + 2400);
+    EXPECT_LT (velocities[0], velocities[2]);
 }

@@ -60,6 +60,33 @@ struct Engine
         return out;
     }
 
+    // Runs a signal through in blocks of the given sizes in turn, the same on both channels, with
+    // note-ons at `triggers` (samples from the start); the left channel of the output.
+    std::vector<float> runSignal (const std::vector<float>& input, const std::vector<int>& blockSizes, const std::vector<int>& triggers = {},
+                                  const float* sidechain = nullptr)
+    {
+        std::vector<float> output;
+        const auto length = (int) input.size();
+
+        for (size_t i = 0, done = 0; done < (size_t) length; ++i)
+        {
+            const auto n = std::min (blockSizes[i % blockSizes.size()], length - (int) done);
+            std::vector<float> left (input.begin() + (long) done, input.begin() + (long) done + n), right (left);
+            std::vector<int> times;
+            for (const auto t : triggers)
+                if (t >= (int) done && t < (int) done + n)
+                    times.push_back (t - (int) done);
+
+            DunmoPumpEngine::Block block { left.data(), right.data(), n, sidechain != nullptr ? sidechain + done : nullptr,
+                                           sidechain != nullptr ? sidechain + done : nullptr, times.data(), (int) times.size() };
+            readout = engine.process (settings, position, block);
+            position.ppq += n * position.tempoBpm / 60.0 / sampleRate;
+            output.insert (output.end(), left.begin(), left.end());
+            done += (size_t) n;
+        }
+        return output;
+    }
+
     DunmoPumpEngine engine;
     DunmoPumpEngine::Settings settings;
     DunmoPumpEngine::Position position;
@@ -307,5 +334,228 @@ TEST (PumpEngine, LookaheadLandsTheDipOnTheKick)
             EXPECT_EQ (other.halfway, with.halfway) << peakDb << " blocks of " << sizes[0];
             EXPECT_EQ (other.firstFall, with.firstFall) << peakDb << " blocks of " << sizes[0];
         }
+    }
+}
+
+namespace
+{
+// A tone with a slow swell, so that every sample differs from its neighbours.
+std::vector<float> swellingTone (int length)
+{
+    std::vector<float> signal ((size_t) length);
+    for (int n = 0; n < length; ++n)
+        signal[(size_t) n] = 0.6f * std::sin (0.021f * (float) n) * (0.5f + 0.5f * std::sin (0.0007f * (float) n));
+    return signal;
+}
+} // namespace
+
+TEST (PumpEngine, SyncAndMidiWithLookaheadPlayTheirOutputWithoutItDelayed)
+{
+    constexpr int latency = 240, length = 24000;
+    const auto input = swellingTone (length);
+    const std::vector<int> notes { 1000, 7000, 7001, 15000 };
+
+    for (const auto kernels : kernelSets())
+    {
+        for (const auto trigger : { DunmoPumpEngine::syncTrigger, DunmoPumpEngine::midiTrigger })
+        {
+            for (const auto band : { DunmoPumpEngine::fullBand, DunmoPumpEngine::lowBand })
+            {
+                auto run = [&] (int lookahead, const std::vector<int>& sizes)
+                {
+                    Engine e (kernels);
+                    e.engine.setLookaheadSamples (lookahead);
+                    e.settings = {};
+                    e.settings.cycleBeats = 0.25;
+                    e.settings.spreadCycles = 0.2f;
+                    e.settings.nudgeMs = 4.0;
+                    e.settings.triggerMode = trigger;
+                    e.settings.bandMode = band;
+                    e.position = { 126.0, 3.5, true };
+                    return e.runSignal (input, sizes, notes);
+                };
+
+                for (const auto& sizes : std::vector<std::vector<int>> { { 512 }, { 7, 300, 64 }, { 4096 } })
+                {
+                    const auto without = run (0, sizes);
+                    const auto with = run (latency, sizes);
+                    for (int n = 0; n < latency; ++n)
+                        ASSERT_EQ (with[(size_t) n], 0.0f) << n;
+                    // The band split takes several samples a step, so where the delayed audio
+                    // falls against its steps may round differently in the last place.
+                    const auto tolerance = band == DunmoPumpEngine::fullBand ? 0.0f : 1.0e-6f;
+                    for (int n = 0; n + latency < length; ++n)
+                        ASSERT_NEAR (with[(size_t) (n + latency)], without[(size_t) n], tolerance)
+                            << "trigger " << trigger << " band " << band << " sample " << n;
+                }
+            }
+        }
+    }
+}
+
+TEST (PumpEngine, BypassKeepsTheDelayAndSwitchesWithoutAJump)
+{
+    // A flat curve at 0.25 quarters a constant input; bypassed, it passes whole.
+    DunmoPumpEngine::CurveTable quarter {};
+    quarter.fill (0.25f);
+
+    for (const auto lookahead : { 0, 240 })
+    {
+        Engine e;
+        e.engine.setCurveTable (quarter);
+        e.engine.setLookaheadSamples (lookahead);
+        const auto input = swellingTone (9600);
+
+        e.run (2000, 1.0f);
+        e.settings.bypass = true;
+        const auto fading = e.run (1000, 1.0f);
+        const auto bypassed = e.runSignal (input, { 512 });
+        e.run (1000, 1.0f);
+        e.settings.bypass = false;
+        const auto back = e.run (1000, 1.0f);
+
+        // Into bypass and back out, the level moves in steps of 1/480 of the difference.
+        for (const auto* out : { &fading, &back })
+            for (size_t n = 1; n < 1000; ++n)
+                ASSERT_LE (std::abs ((*out)[n] - (*out)[n - 1]), 0.75f / 480.0f + 1.0e-6f) << lookahead << " sample " << n;
+        EXPECT_EQ (fading[999], 1.0f);
+        EXPECT_EQ (back[999], 0.25f);
+
+        // Bypassed, the input comes out untouched after the lookahead.
+        for (size_t n = (size_t) lookahead; n < input.size(); ++n)
+            ASSERT_EQ (bypassed[n], input[n - (size_t) lookahead]) << n;
+    }
+}
+
+TEST (PumpEngine, DeltaIsWhatThePumpRemoves)
+{
+    const auto input = swellingTone (9600);
+
+    for (const auto band : { DunmoPumpEngine::fullBand, DunmoPumpEngine::lowBand, DunmoPumpEngine::highBand })
+    {
+        auto run = [&] (bool delta, float depth)
+        {
+            Engine e;
+            e.engine.setLookaheadSamples (100);
+            e.settings.bandMode = band;
+            e.settings.depthFraction = depth;
+            e.settings.mixFraction = 0.8f;
+            e.settings.delta = delta;
+            e.position = { 120.0, 0.1, true };
+            return e.runSignal (input, { 256 });
+        };
+
+        // At depth 0 nothing is removed.
+        for (const auto v : run (true, 0.0f))
+            ASSERT_LE (std::abs (v), 1.0e-6f) << band;
+
+        // The pumped output and the delta add up to the dry path: the input, delayed, through the
+        // band split where there is one.
+        const auto pumped = run (false, 1.0f);
+        const auto removed = run (true, 1.0f);
+        const auto dryPath = run (false, 0.0f);
+        for (size_t n = 0; n < input.size(); ++n)
+            ASSERT_NEAR (pumped[n] + removed[n], dryPath[n], 1.0e-6f) << band << " sample " << n;
+        EXPECT_GT (*std::max_element (removed.begin(), removed.end()), 0.1f);
+    }
+}
+
+TEST (PumpEngine, ListenPlaysWhatTheDetectorHearsDelayed)
+{
+    constexpr int length = 4800;
+    const auto sidechain = kickAt (1000, -6.0f, length);
+
+    // The detector's band at its defaults: two one-pole low-passes at 200 Hz.
+    std::vector<float> heard ((size_t) length);
+    const auto k = PumpDsp::kickCoefficients (sampleRate, -24.0f);
+    float low1 = 0.0f, low2 = 0.0f;
+    for (size_t n = 0; n < heard.size(); ++n)
+    {
+        low1 += (sidechain[n] - low1) * k.low;
+        low2 += (low1 - low2) * k.low;
+        heard[n] = low2;
+    }
+
+    for (const auto lookahead : { 0, 240 })
+    {
+        Engine e;
+        e.engine.setLookaheadSamples (lookahead);
+        e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+        e.settings.listen = true;
+        const auto out = e.runSignal (std::vector<float> ((size_t) length, 0.3f), { 100 }, {}, sidechain.data());
+
+        for (int n = 0; n + lookahead < length; ++n)
+            ASSERT_EQ (out[(size_t) (n + lookahead)], heard[(size_t) n]) << lookahead << " sample " << n;
+    }
+}
+
+TEST (PumpEngine, TriggerBandAndHoldChooseWhichHitsFire)
+{
+    constexpr int spacing = 12000, length = 10 * spacing;
+
+    // Short kicks every 250 ms, and 8 kHz ticks half way between them.
+    std::vector<float> drums ((size_t) length, 0.0f);
+    for (int hit = 0; hit < 10; ++hit)
+    {
+        const auto kick = kickAt (hit * spacing, -12.0f, hit * spacing + 1200);
+        for (size_t n = (size_t) hit * spacing; n < kick.size(); ++n)
+            drums[n] += kick[n];
+        for (int n = 0; n < 240; ++n)
+            drums[(size_t) (hit * spacing + spacing / 2 + n)] += 0.2f * std::sin (2.0f * juce::MathConstants<float>::pi * 8000.0f * (float) n / 48000.0f);
+    }
+
+    struct Case
+    {
+        float lowCutHz, highCutHz, holdMs;
+        int expectedHits, firstAt;
+    };
+    const Case cases[] = {
+        { 0.0f, 200.0f, 60.0f, 10, 0 },              // the kicks, not the ticks
+        { 0.0f, 200.0f, 400.0f, 5, 0 },              // every other kick
+        { 4000.0f, 16000.0f, 60.0f, 10, spacing / 2 }, // the ticks, not the kicks
+        { 0.0f, 16000.0f, 60.0f, 20, 0 },            // both
+    };
+
+    for (const auto& c : cases)
+    {
+        Engine e;
+        e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+        e.settings.reportKicks = true;
+        e.settings.triggerLowCutHz = c.lowCutHz;
+        e.settings.triggerHighCutHz = c.highCutHz;
+        e.settings.triggerHoldMs = c.holdMs;
+
+        std::vector<int> hits;
+        for (int start = 0; start < length; start += 480)
+        {
+            e.run (480, 1.0f, {}, drums.data() + start);
+            for (int i = 0; i < e.engine.getKickRestartCount(); ++i)
+                hits.push_back (start + e.engine.getKickRestarts()[i].sample);
+        }
+
+        SCOPED_TRACE (juce::String (c.lowCutHz) + " to " + juce::String (c.highCutHz) + " Hz, hold " + juce::String (c.holdMs));
+        ASSERT_EQ ((int) hits.size(), c.expectedHits);
+        EXPECT_NEAR (hits.front(), c.firstAt, 240);
+    }
+}
+
+TEST (PumpEngine, KickVelocityFollowsTheKicksLevel)
+{
+    int previous = 0;
+    for (const auto peakDb : { -30.0f, -18.0f, -6.0f, 0.0f })
+    {
+        Engine e;
+        e.engine.setLookaheadSamples (240);
+        e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+        e.settings.thresholdDb = -40.0f;
+        e.settings.reportKicks = true;
+        const auto kick = kickAt (100, peakDb, 4800);
+        e.run (4800, 1.0f, {}, kick.data());
+
+        ASSERT_EQ (e.engine.getKickRestartCount(), 1) << peakDb;
+        const auto velocity = e.engine.getKickRestarts()[0].velocity;
+        EXPECT_GT (velocity, previous) << peakDb;
+        EXPECT_LE (velocity, 127);
+        previous = velocity;
     }
 }

@@ -65,6 +65,9 @@ struct Mode
 {
     int trigger, band;
     bool sidechain, bypass;
+    // Lookahead, the trigger band and hold, Listen or Delta, kicks out as MIDI, and bypass
+    // switched on and off again.
+    bool extras = false;
 };
 
 const Mode modes[] = {
@@ -72,6 +75,7 @@ const Mode modes[] = {
     { 1, 0, false, false }, { 1, 2, false, false },
     { 2, 0, false, false }, { 2, 1, true, false }, { 2, 2, true, false },
     { 0, 0, false, true },
+    { 0, 1, false, false, true }, { 1, 0, false, false, true }, { 2, 0, true, false, true }, { 2, 2, false, false, true },
 };
 
 // The counter itself must see allocations, or a zero would prove nothing.
@@ -102,6 +106,14 @@ TEST (Realtime, ProcessBlockNeverAllocates)
             f.set (ParamIDs::band, (float) m.band);
             f.set (ParamIDs::bypass, m.bypass ? 1.0f : 0.0f);
             f.set (ParamIDs::nudge, 3.0f);
+            if (m.extras)
+            {
+                f.set (ParamIDs::lookahead, 5.0f);
+                f.set (ParamIDs::triggerLowCut, 50.0f);
+                f.set (ParamIDs::triggerHold, 30.0f);
+                f.set (m.trigger == 2 && m.band == 0 ? ParamIDs::listen : ParamIDs::delta, 1.0f);
+                f.set (ParamIDs::midiOutNote, 36.0f);
+            }
             f.playHead.bpm = 124.0;
             f.playHead.ppq = 0.0;
             f.playHead.playing = true;
@@ -123,6 +135,9 @@ TEST (Realtime, ProcessBlockNeverAllocates)
 
                 if (block == 20)
                     f.set (ParamIDs::crossover, 222.0f);
+
+                if (m.extras && (block == 15 || block == 25))
+                    f.set (ParamIDs::bypass, block == 15 ? 1.0f : 0.0f);
 
                 // The trim glides across the next blocks.
                 if (block == 10)

@@ -393,12 +393,7 @@ TEST_F (RenderTest, LookaheadLeavesTheOutputInTimeWithTheInput)
 
             const auto expected = readAudio (dir.getChildFile ("without.wav"));
             const auto got = readAudio (dir.getChildFile ("with.wav"));
-            // The pump's clock reads the host's position from other block starts with the
-            // lookahead, so its phases may round differently in the last place.
-            if (c.options.contains ("--rate"))
-                EXPECT_LE (largestDifference (got.buffer, expected.buffer), 1.0e-5f);
-            else
-                EXPECT_TRUE (sameSamples (got.buffer, expected.buffer));
+            EXPECT_TRUE (sameSamples (got.buffer, expected.buffer)) << largestDifference (got.buffer, expected.buffer);
             if (c.options.contains ("--bypass"))
             {
                 EXPECT_TRUE (sameSamples (got.buffer, input));
