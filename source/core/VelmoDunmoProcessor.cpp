@@ -224,10 +224,11 @@ int VelmoDunmoProcessor::lookaheadSamplesFor (float lookaheadMs, double sampleRa
 void VelmoDunmoProcessor::updateLatency()
 {
     // Before the first prepare there is no rate to count samples at; prepare reports it then.
-    if (preparedSampleRate <= 0.0)
+    const auto rate = preparedSampleRate.load();
+    if (rate <= 0.0)
         return;
 
-    const auto samples = lookaheadSamplesFor (raw.lookahead.load(), preparedSampleRate);
+    const auto samples = lookaheadSamplesFor (raw.lookahead.load(), rate);
     lookaheadForAudio.store (samples);
 
     if (samples != getLatencySamples())

@@ -185,7 +185,8 @@ private:
 
     // The lookahead the engine plays, in samples: the latency last reported to the host.
     std::atomic<int> lookaheadForAudio { 0 };
-    double preparedSampleRate = 0.0;
+    // Written by prepareToPlay, read where "Lookahead" changes: on whichever threads the host uses.
+    std::atomic<double> preparedSampleRate { 0.0 };
 
     // The kick note sounding on the MIDI output, and the samples from the next block's start
     // until its note-off; audio thread.
