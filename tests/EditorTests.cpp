@@ -476,6 +476,41 @@ TEST_F (EditorTest, LatencyShowsWhatTheProcessorReportsAndRepaintsOnlyOnAChange)
     EXPECT_EQ (repaints.count(), 0);
 }
 
+TEST_F (EditorTest, LatencyFollowsTheLookaheadThroughTheProcessor)
+{
+    // As a host does it: the rate first, then prepare.
+    const auto prepare = [this] (double sampleRate)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, 512);
+        processor.prepareToPlay (sampleRate, 512);
+    };
+    prepare (48000.0);
+    openEditor();
+    access->detector().onClick();
+    auto& knob = access->lookahead().slider;
+
+    // The user's knob, the host's parameter and a new rate each reach the readout only through the
+    // latency the processor reports, read on the editor's tick.
+    const struct
+    {
+        const char* step;
+        std::function<void()> apply;
+        const char* text;
+    } steps[] = {
+        {"knob to 5 ms", [&] { knob.setValue (5.0, juce::sendNotificationSync); }, "240 smp\n5.0 ms"},
+        {"host back to 0", [&] { setParameter (ParamIDs::lookahead, 0.0f); }, "0 smp\n0.0 ms"},
+        {"host to 5 ms", [&] { setParameter (ParamIDs::lookahead, 5.0f); }, "240 smp\n5.0 ms"},
+        {"prepared at 96 kHz", [&] { prepare (96000.0); }, "480 smp\n5.0 ms"},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.step);
+        s.apply();
+        editor->timerCallback();
+        EXPECT_EQ (access->latency().getText(), juce::String (s.text));
+    }
+}
+
 TEST_F (EditorTest, PillClicksSetTheirChoiceAndOnlyTheTimerLightsThem)
 {
     openEditor();
