@@ -241,3 +241,26 @@ TEST (Processor, KicksGoOutAsNotesThatEndBeforeTheNextBegins)
     EXPECT_EQ (offs[2], ons[2] + 2400);
     EXPECT_LT (velocities[0], velocities[2]);
 }
+
+TEST (Processor, LatencyIsTheLookaheadInWholeSamples)
+{
+    const struct
+    {
+        float ms;
+        double rate;
+        int samples;
+    } cases[] = { { 0.0f, 48000.0, 0 }, { 5.0f, 48000.0, 240 }, { 5.0f, 44100.0, 221 }, { 10.0f, 96000.0, 960 },
+                  { 0.1f, 44100.0, 4 }, { 20.0f, 48000.0, 480 }, { -1.0f, 48000.0, 0 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (VelmoDunmoProcessor::lookaheadSamplesFor (c.ms, c.rate), c.samples) << c.ms << " ms at " << c.rate;
+
+    // Prepared, and then changed on this thread: both report it.
+    EngineFixture f;
+    f.set (ParamIDs::lookahead, 5.0f);
+    EXPECT_EQ (f.processor.getLatencySamples(), 240);
+    f.processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (f.processor.getLatencySamples(), 221);
+    f.set (ParamIDs::lookahead, 0.0f);
+    EXPECT_EQ (f.processor.getLatencySamples(), 0);
+}

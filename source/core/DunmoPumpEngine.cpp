@@ -96,7 +96,7 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     kickRestartCount = 0;
     bypassMix = bypassed ? 1.0f : 0.0f;
 
-    // Three rings of a power of two each, long enough for the longest lookahead.
+    // Five rings of a power of two each, long enough for the longest lookahead.
     const auto longest = std::max (0, (int) std::ceil (maximumLookaheadSeconds * sampleRate));
     int ringSize = 1;
     while (ringSize <= longest)

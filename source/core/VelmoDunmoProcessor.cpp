@@ -218,7 +218,8 @@ void VelmoDunmoProcessor::LatencyFollower::handleAsyncUpdate()
 int VelmoDunmoProcessor::lookaheadSamplesFor (float lookaheadMs, double sampleRate) noexcept
 {
     const auto ms = juce::jlimit (0.0f, maximumLookaheadMs, lookaheadMs);
-    return sampleRate > 0.0 ? juce::roundToInt ((double) ms * 0.001 * sampleRate) : 0;
+    // Halves round up: 5 ms at 44.1 kHz is 221 samples.
+    return sampleRate > 0.0 ? (int) std::lround ((double) ms * sampleRate / 1000.0) : 0;
 }
 
 void VelmoDunmoProcessor::updateLatency()
