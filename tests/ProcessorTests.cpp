@@ -264,3 +264,33 @@ TEST (Processor, LatencyIsTheLookaheadInWholeSamples)
     f.set (ParamIDs::lookahead, 0.0f);
     EXPECT_EQ (f.processor.getLatencySamples(), 0);
 }
+
+TEST (Processor, LvTwoHostsBypassThroughTheBypassedBlockWithTheDelay)
+{
+    // The LV2 wrapper would overwrite "Bypass" from its enabled port every block: there the
+    // plug-in names no bypass parameter, and the host's bypass plays the delayed dry signal.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    VelmoDunmoProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+
+    auto* lookahead = processor.getParameterState().getParameter (ParamIDs::lookahead);
+    lookahead->setValueNotifyingHost (lookahead->convertTo0to1 (5.0f));
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_EQ (processor.getLatencySamples(), 240);
+
+    // A ramp over two blocks; the first holds the 10 ms fade into bypass.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, (float) (block * 512 + i + 1) / 1024.0f);
+        processor.processBlockBypassed (buffer, midi);
+    }
+
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), (float) (512 + i - 240 + 1) / 1024.0f) << i;
+}

@@ -263,6 +263,12 @@ void VelmoDunmoProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer
 
 juce::AudioProcessorParameter* VelmoDunmoProcessor::getBypassParameter() const
 {
+    // The framework's LV2 wrapper would write the host's "enabled" port into "Bypass" every
+    // block, overriding the plug-in's own switch and the value a saved session restores; there
+    // the host's bypass arrives through processBlockBypassed instead.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     return parameters.getParameter (ParamIDs::bypass);
 }
 
