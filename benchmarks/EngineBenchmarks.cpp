@@ -5,8 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -34,8 +37,55 @@ enum class Mode
     syncLow,
     syncHigh,
     midiFull,
-    audioSidechainLow
+    audioSidechainLow,
+    // The lookahead, Listen, Delta and the trigger's low cut, each on the mode it belongs to.
+    audioSidechainLowLookahead,
+    syncFullLookahead,
+    audioSidechainLowListen,
+    syncFullDelta,
+    audioSidechainLowLowCut,
+    // A kick per beat in the sidechain instead of a steady tone, without and with the kicks sent
+    // out as MIDI notes: only kicks make notes, and they cost the detector something of their own.
+    audioKicksLow,
+    audioKicksLowMidiOut
 };
+
+bool isAmong (Mode mode, std::initializer_list<Mode> modes)
+{
+    return std::find (modes.begin(), modes.end(), mode) != modes.end();
+}
+
+bool usesAudioTrigger (Mode mode)
+{
+    return isAmong (mode, { Mode::audioSidechainLow, Mode::audioSidechainLowLookahead, Mode::audioSidechainLowListen,
+                            Mode::audioSidechainLowLowCut, Mode::audioKicksLow, Mode::audioKicksLowMidiOut });
+}
+
+bool usesLookahead (Mode mode)
+{
+    return isAmong (mode, { Mode::audioSidechainLowLookahead, Mode::syncFullLookahead, Mode::audioSidechainLowListen });
+}
+
+constexpr float lookaheadMs = 5.0f;
+constexpr int kickOutNote = 36;
+
+// A kick's period, a whole number of every benchmarked block size, so no block straddles the
+// track's end.
+constexpr int kickPeriod = 46 * 512;
+
+// One period of the sidechain: a 60 Hz kick at -6 dBFS with a 1 ms attack, decaying to silence
+// long before the next.
+std::vector<float> kickTrack()
+{
+    std::vector<float> track ((size_t) kickPeriod);
+    for (size_t i = 0; i < track.size(); ++i)
+    {
+        const auto t = (double) i / sampleRate;
+        const auto attack = std::min (1.0, t / 0.001);
+        track[i] = (float) (0.5 * attack * std::exp (-t / 0.04) * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t));
+    }
+    return track;
+}
 
 void setParameter (VelmoDunmoProcessor& p, const juce::String& id, float value)
 {
@@ -60,7 +110,8 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
     RollingPlayHead playHead;
     processor.setPlayHead (&playHead);
 
-    const auto sidechain = mode == Mode::audioSidechainLow;
+    const auto sidechain = usesAudioTrigger (mode);
+    const auto kicks = mode == Mode::audioKicksLow || mode == Mode::audioKicksLowMidiOut;
     processor.getBus (true, 1)->enable (sidechain);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -68,6 +119,24 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
     setParameter (processor, ParamIDs::band, (mode == Mode::syncLow || sidechain) ? 1.0f : (mode == Mode::syncHigh ? 2.0f : 0.0f));
     setParameter (processor, ParamIDs::trigger, mode == Mode::midiFull ? 1.0f : (sidechain ? 2.0f : 0.0f));
     setParameter (processor, ParamIDs::spread, 10.0f);
+
+    if (usesLookahead (mode))
+        setParameter (processor, ParamIDs::lookahead, lookaheadMs);
+    if (mode == Mode::audioSidechainLowListen)
+        setParameter (processor, ParamIDs::listen, 1.0f);
+    if (mode == Mode::syncFullDelta)
+        setParameter (processor, ParamIDs::delta, 1.0f);
+    if (mode == Mode::audioSidechainLowLowCut)
+        setParameter (processor, ParamIDs::triggerLowCut, 60.0f);
+    if (mode == Mode::audioKicksLowMidiOut)
+        setParameter (processor, ParamIDs::midiOutNote, (float) kickOutNote);
+
+    // A lookahead that did not take would measure the mode without it.
+    if (processor.getLatencySamples() != (usesLookahead (mode) ? juce::roundToInt (lookaheadMs * 0.001 * sampleRate) : 0))
+    {
+        state.SkipWithError ("the lookahead was not applied");
+        return;
+    }
 
     juce::AudioBuffer<float> buffer (sidechain ? 4 : 2, blockSize);
     const auto samplesPerBeat = (int) (sampleRate * 60.0 / 124.0);
@@ -79,8 +148,22 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
     // are flushed inside processBlock, so refilling would only measure the refill.
     fill (buffer, 0);
 
+    // The kick modes point the sidechain channels into the kick track, a block further each time:
+    // referring to the data allocates nothing and costs no copy.
+    const auto track = kicks ? kickTrack() : std::vector<float>();
+    juce::AudioBuffer<float> mainInput (2, blockSize);
+    fill (mainInput, 0);
+    float* channels[4] = { mainInput.getWritePointer (0), mainInput.getWritePointer (1), nullptr, nullptr };
+    int notesOut = 0;
+
     for (auto _ : state)
     {
+        if (kicks)
+        {
+            channels[2] = channels[3] = const_cast<float*> (track.data()) + samplesDone % kickPeriod;
+            buffer.setDataToReferTo (channels, 4, blockSize);
+        }
+
         midi.clear();
         if (mode == Mode::midiFull)
         {
@@ -93,9 +176,17 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
 
+        if (mode == Mode::audioKicksLowMidiOut)
+            for (const auto event : midi)
+                notesOut += event.getMessage().isNoteOn() ? 1 : 0;
+
         samplesDone += blockSize;
         playHead.ppq += blockSize * 124.0 / 60.0 / sampleRate;
     }
+
+    // A run as short as the first kick's detection sends nothing yet.
+    if (mode == Mode::audioKicksLowMidiOut && samplesDone >= kickPeriod && notesOut == 0)
+        state.SkipWithError ("no kick note was sent");
 
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
@@ -163,11 +254,11 @@ public:
             fastest[key] = std::min (fastest[key], r.nsPerFrame);
         }
 
-        std::printf ("\n%-24s %6s %14s %10s\n", "mode", "block", "ns/frame", "x bare");
+        std::printf ("\n%-28s %6s %14s %10s\n", "mode", "block", "ns/frame", "x bare");
         for (const auto& key : order)
         {
             const auto bare = fastest.find ({ "BareGainPass", key.second });
-            std::printf ("%-24s %6d %14.3f %10.1f\n", key.first.c_str(), key.second, fastest[key],
+            std::printf ("%-28s %6d %14.3f %10.1f\n", key.first.c_str(), key.second, fastest[key],
                          bare != fastest.end() ? fastest[key] / bare->second : 0.0);
         }
     }
@@ -191,6 +282,25 @@ BENCHMARK_CAPTURE (processorBenchmark, SyncLow, Mode::syncLow, false)->Name ("Sy
 BENCHMARK_CAPTURE (processorBenchmark, SyncHigh, Mode::syncHigh, false)->Name ("SyncHigh")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, MidiFull, Mode::midiFull, false)->Name ("MidiFull")->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLow, Mode::audioSidechainLow, false)->Name ("AudioSidechainLow")->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLowLookahead, Mode::audioSidechainLowLookahead, false)
+    ->Name ("AudioSidechainLowLookahead")
+    ->Arg (64)
+    ->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFullLookahead, Mode::syncFullLookahead, false)->Name ("SyncFullLookahead")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLowListen, Mode::audioSidechainLowListen, false)
+    ->Name ("AudioSidechainLowListen")
+    ->Arg (64)
+    ->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFullDelta, Mode::syncFullDelta, false)->Name ("SyncFullDelta")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, AudioSidechainLowLowCut, Mode::audioSidechainLowLowCut, false)
+    ->Name ("AudioSidechainLowLowCut")
+    ->Arg (64)
+    ->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, AudioKicksLow, Mode::audioKicksLow, false)->Name ("AudioKicksLow")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, AudioKicksLowMidiOut, Mode::audioKicksLowMidiOut, false)
+    ->Name ("AudioKicksLowMidiOut")
+    ->Arg (64)
+    ->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncFullSse2, Mode::syncFull, true)->Name ("SyncFullSse2")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncLowSse2, Mode::syncLow, true)->Name ("SyncLowSse2")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, MidiFullSse2, Mode::midiFull, true)->Name ("MidiFullSse2")->Arg (512);
