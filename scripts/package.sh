@@ -202,7 +202,7 @@ EOF
 
     local tarball="$dist/$name.tar.gz"
     tar -C "$work/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" |
-        gzip -9n > "$tarball"
+        gzip -n > "$tarball"
     log "wrote $tarball ($(du -h "$tarball" | cut -f1))"
 
     if command -v lintian > /dev/null; then
