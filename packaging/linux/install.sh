@@ -35,7 +35,7 @@ if [ "$uninstall" -eq 1 ]; then
 fi
 
 mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
-# An older bundle is removed first: copying onto it would nest the new one inside it.
+# An older bundle is removed first: a file it has and this one does not would stay behind in it.
 rm -rf "$vst3_dir/$vst3" "$lv2_dir/$lv2"
 cp -R "$here/vst3/$vst3" "$vst3_dir/"
 cp -R "$here/lv2/$lv2" "$lv2_dir/"

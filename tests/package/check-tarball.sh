@@ -29,9 +29,17 @@ programs=("$HOME/.local/bin/korrand-dunmo" "$HOME/.local/bin/dunmo-render")
 mkdir -p "$HOME/.vst3/Other.vst3" "$HOME/.lv2/Other.lv2" "$HOME/.local/bin"
 touch "$HOME/.local/bin/other"
 
-# Installed twice: the second run is an upgrade over the first, not a copy nested inside it.
-for run in first second; do
-    (cd / && "$top/install.sh") > "$work/install-$run.log" 2>&1 || { cat "$work/install-$run.log"; fail "install.sh failed ($run run)"; }
+# Installed twice: the second run upgrades the first, whose bundles hold files the new ones lack
+# (a stale module or description would confuse hosts).
+install_run() {
+    (cd / && "$top/install.sh") > "$work/install-$1.log" 2>&1 || { cat "$work/install-$1.log"; fail "install.sh failed ($1 run)"; }
+}
+install_run first
+stale=("$vst3/Contents/x86_64-linux/old.so" "$lv2/old.ttl")
+touch "${stale[@]}"
+install_run second
+for path in "${stale[@]}"; do
+    [ ! -e "$path" ] || fail "the upgrade left $path from the older bundle"
 done
 for path in "$vst3/Contents/x86_64-linux/Korrand Dunmo.so" "$lv2/manifest.ttl" "${programs[@]}"; do
     [ -e "$path" ] || fail "install.sh did not install $path"
@@ -39,7 +47,6 @@ done
 for path in "${programs[@]}"; do
     [ -x "$path" ] || fail "not executable: $path"
 done
-[ ! -e "$vst3/Korrand Dunmo.vst3" ] && [ ! -e "$lv2/Korrand Dunmo.lv2" ] || fail "the upgrade nested a bundle inside the old one"
 
 LV2_PATH="$HOME/.lv2" lv2ls > "$work/lv2ls.log" 2>&1 || { cat "$work/lv2ls.log"; fail "lv2ls failed"; }
 grep -qxF "$uri" "$work/lv2ls.log" || { cat "$work/lv2ls.log"; fail "lv2ls does not find $uri in ~/.lv2"; }
