@@ -214,12 +214,12 @@ EOF
 
 package_windows() {
     local script="$root/scripts/package-windows.sh"
+    if [ "$windows" = auto ] && [ ! -f "$windows_build_dir/CMakeCache.txt" ]; then
+        return 0
+    fi
     if [ ! -x "$script" ]; then
         log "no $script: no Windows artefacts"
         [ "$windows" = auto ] || exit 1
-        return 0
-    fi
-    if [ "$windows" = auto ] && [ ! -f "$windows_build_dir/CMakeCache.txt" ]; then
         return 0
     fi
     if [ "$build" -eq 1 ]; then
