@@ -33,8 +33,7 @@ expected=(
     "-rw-r--r-- ./usr/share/man/man1/korrand-dunmo.1.gz"
 )
 # "mode owner size date time path" -> "mode path"
-paths() { sed -E 's/^([^ ]+) +[^ ]+ +[0-9]+ +[0-9-]+ +[0-9:]+ +/\1 /' "$work/contents"; }
-paths > "$work/modes"
+sed -E 's/^([^ ]+) +[^ ]+ +[0-9]+ +[0-9-]+ +[0-9:]+ +/\1 /' "$work/contents" > "$work/modes"
 for entry in "${expected[@]}"; do
     grep -qxF -e "$entry" "$work/modes" || fail "the package lacks \"$entry\"; it has:$(printf '\n%s' "$(cat "$work/modes")")"
 done
@@ -91,21 +90,21 @@ host_test_loads "$host" "/usr/lib/vst3/Korrand Dunmo.vst3" "$work/host.log"
 
 [ "$(man -w dunmo-render)" = /usr/share/man/man1/dunmo-render.1.gz ] || fail "man does not find dunmo-render's page"
 MANWIDTH=100 man -P cat dunmo-render 2> "$work/man.err" > "$work/man.txt" || { cat "$work/man.err"; fail "man dunmo-render failed"; }
-grep -q -- "--demo" "$work/man.txt" && grep -q "^Korrand Dunmo $version " "$work/man.txt" ||
-    { cat "$work/man.txt"; fail "the manual page lacks the options or the version"; }
+if ! grep -q -- "--demo" "$work/man.txt" || ! grep -q "^Korrand Dunmo $version " "$work/man.txt"; then
+    cat "$work/man.txt"
+    fail "the manual page lacks the options or the version"
+fi
 [ -s "$work/man.err" ] && { cat "$work/man.err"; fail "man warns about the page"; }
 
 # Purging removes every file the package brought, and its bundle folders.
 trap - EXIT
 purge || { cat "$work/purge.log"; fail "apt-get could not purge the package"; }
-dpkg-query -W -f='${Status}' korrand-dunmo 2>/dev/null | grep -q "installed" && fail "still installed after the purge"
+dpkg-query -W -f='${Status}' korrand-dunmo 2>/dev/null | grep -q "ok installed" && fail "still installed after the purge"
+# Every file, and the folders that are the package's own; /usr/bin and the like stay.
 left=()
 while IFS= read -r path; do
-    path="${path#.}"
-    case "$path" in
-        /usr/lib/vst3/* | /usr/lib/lv2/* | */korrand-dunmo* | */dunmo-render* | /usr/share/doc/korrand-dunmo/*)
-            if [ -e "$path" ]; then left+=("$path"); fi ;;
-    esac
-done < <(paths | sed -e 's/^[^ ]* //' -e 's|/$||')
+    if [ -e "$path" ] || [ -L "$path" ]; then left+=("$path"); fi
+done < <(grep -v '^d' "$work/modes" | sed -e 's/^[^ ]* \.//'
+    printf '%s\n' "/usr/lib/vst3/Korrand Dunmo.vst3" "/usr/lib/lv2/Korrand Dunmo.lv2" /usr/share/doc/korrand-dunmo)
 [ "${#left[@]}" -eq 0 ] || fail "left after the purge: ${left[*]}"
 echo "installed, used and purged $(basename "$deb")"
