@@ -16,6 +16,11 @@ packages=(
     libsndfile1-dev libsamplerate0-dev
 )
 
+# The release packages (package.sh): dpkg-shlibdeps reads the Debian package's dependencies from
+# the binaries, help2man makes dunmo-render's manual page from its --help, lintian checks the
+# package, and man-db shows the installed page in the package tests.
+packages+=(dpkg-dev help2man lintian man-db)
+
 # The sanitizer and fuzzing builds (test-sanitizers.sh): clang, its sanitizer and libFuzzer
 # runtimes, and the symbolizer that puts file names and lines into the reports.
 packages+=(clang libclang-rt-14-dev llvm-14)

@@ -9,7 +9,8 @@ windows_build_dir="${DUNMO_WINDOWS_BUILD_DIR:-$root/build-windows}"
 "$root/scripts/install-deps.sh" --windows
 "$root/scripts/build.sh"
 
-# The Linux host tests write the output that the Windows host tests compare theirs with.
+# The Linux host tests write the output that the Windows host tests compare theirs with. This run
+# also makes the Linux release packages in dist/ (the PackageBuild fixture) and tests them.
 (cd "$build_dir" && ctest --output-on-failure --no-tests=error --timeout 600)
 
 # The core, editor and curve hand-over tests and the state fuzzer under clang's sanitizers.

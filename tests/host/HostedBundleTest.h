@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
-// The built VST3 bundle's folder. The build names the module inside Contents/<arch>; a host wants
-// the bundle.
+// The built VST3 bundle's folder, or the one DUNMO_VST3_BUNDLE names (an installed copy, for the
+// package tests). The build names the module inside Contents/<arch>; a host wants the bundle.
 inline juce::File bundlePath()
 {
+    const auto installed = juce::SystemStats::getEnvironmentVariable ("DUNMO_VST3_BUNDLE", {});
+    if (installed.isNotEmpty())
+        return juce::File (installed);
+
     auto f = juce::File (DUNMO_VST3_BINARY);
     while (f.exists() && ! f.hasFileExtension ("vst3") && f != f.getParentDirectory())
         f = f.getParentDirectory();

@@ -120,7 +120,7 @@ TEST_F (HostedPlugin, Identity)
 {
     EXPECT_EQ (description.name, "Korrand Dunmo");
     EXPECT_EQ (description.manufacturerName, "Korrand");
-    EXPECT_EQ (description.version, "0.0.1");
+    EXPECT_EQ (description.version, DUNMO_VERSION);
     EXPECT_EQ (description.category, "Fx");
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.pluginFormatName, "VST3");

@@ -222,6 +222,19 @@ protected:
     juce::File dir;
 };
 
+// The manual page is made from these two outputs, and the version must be the project's.
+TEST_F (RenderTest, VersionAndHelpPrintAndSucceed)
+{
+    const auto version = runRender ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output, juce::String ("dunmo-render ") + DUNMO_VERSION + "\n");
+
+    const auto help = runRender ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.output.startsWith ("Usage: dunmo-render ")) << help.output;
+    EXPECT_TRUE (help.output.contains ("\n  --version ")) << help.output;
+}
+
 TEST_F (RenderTest, DemoDipsRightAfterEveryBeatAndRecoversBeforeTheNext)
 {
     const auto wet = runRender ({ "--demo", "-o", path ("demo.wav"), "--png", path ("demo.png") });

@@ -104,6 +104,8 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
 
         if (argument == "-h" || argument == "--help")
             settings.help = flag();
+        else if (argument == "--version")
+            settings.version = flag();
         else if (argument == "-q" || argument == "--quiet")
             settings.quiet = flag();
         else if (argument == "--demo")
@@ -184,13 +186,13 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
 {
     juce::String text;
     text << "Usage: dunmo-render IN -o OUT [options]\n"
-         << "       dunmo-render IN... | FOLDER -o OUT-FOLDER [--format F] [--jobs N] [options]\n"
-         << "       dunmo-render --demo -o demo.wav [options]\n\n"
+         << "   or: dunmo-render IN... | FOLDER -o OUT-FOLDER [--format F] [--jobs N] [options]\n"
+         << "   or: dunmo-render --demo -o demo.wav [options]\n\n"
          << "Runs the Korrand Dunmo pump over audio files. Reads WAV, AIFF, FLAC, Ogg Vorbis, Opus and\n"
          << "MP3 (recognised by content); writes the type the output's extension names, at the input's\n"
          << "sample rate and, where the type holds it, its bit depth. The transport plays from each\n"
          << "file's start at --tempo.\n\n"
-         << "Files:\n"
+         << "Inputs and outputs:\n"
          << "  -o, --output FILE    the rendered audio: .wav, .aif/.aiff, .flac, .ogg, .opus or .mp3\n"
          << "  --sidechain FILE     audio for the sidechain input (triggers with --trigger audio); at\n"
          << "                       another sample rate than the input it is converted\n"
@@ -213,7 +215,9 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
          << "  --demo               render built-in music: a kick and a pad pumped by the defaults\n"
          << "  --tempo BPM          transport tempo, 20 to 400 (default 120)\n"
          << "  --block N            samples per processed block, 16 to 8192 (default 512)\n"
-         << "  -q, --quiet          no progress bar, notes or summary\n\n"
+         << "  -q, --quiet          no progress bar, notes or summary\n"
+         << "  -h, --help           this text\n"
+         << "  --version            the program's name and version\n\n"
          << "Curve:\n"
          << "  --preset NAME|INDEX  a factory curve:";
 

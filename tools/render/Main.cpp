@@ -285,6 +285,12 @@ int main (int argc, char* argv[])
 
         const auto settings = CommandLine::parse (arguments);
 
+        if (settings.version)
+        {
+            std::cout << "dunmo-render " << DUNMO_VERSION << "\n";
+            return 0;
+        }
+
         VelmoDunmoProcessor processor;
         if (settings.help)
         {

@@ -20,4 +20,5 @@ struct RenderSettings
     bool demo = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
