@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 // The built VST3 bundle's folder. The build names the module inside Contents/<arch>; a host wants
-// the bundle.
+// the bundle. DUNMO_VST3_MODULE names another module file to start from: an installed copy.
+// On Windows the module file itself carries the .vst3 extension, so that is what is loaded there
+// (the framework's Windows hosting opens the module file, not the bundle's folder).
 inline juce::File bundlePath()
 {
-    auto f = juce::File (DUNMO_VST3_BINARY);
+    auto f = juce::File (juce::SystemStats::getEnvironmentVariable ("DUNMO_VST3_MODULE", DUNMO_VST3_BINARY));
     while (f.exists() && ! f.hasFileExtension ("vst3") && f != f.getParentDirectory())
         f = f.getParentDirectory();
     while (f.getParentDirectory().hasFileExtension ("vst3"))
