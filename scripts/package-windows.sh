@@ -2,15 +2,17 @@
 # Makes the Windows release artefacts from a Windows build (scripts/build-windows.sh):
 #   KorrandDunmo-<version>-win64-setup.exe  the installer (NSIS, 64-bit)
 #   KorrandDunmo-<version>-win64-vst3.zip   the bundle, for copying by hand
-# Usage: package-windows.sh [build dir, default build-windows] [output dir, default dist]
+# Usage: package-windows.sh [build dir, default build-windows] [output dir, default $DUNMO_DIST_DIR
+# or dist]. It prints the two paths.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build_dir="$(cd "${1:-$root/build-windows}" && pwd)"
-out_dir="${2:-$root/dist}"
+build_dir="${1:-$root/build-windows}"
+out_dir="${2:-${DUNMO_DIST_DIR:-$root/dist}}"
 log() { echo "package-windows: $*" >&2; }
 
 cache="$build_dir/CMakeCache.txt"
 [ -f "$cache" ] || { log "no CMakeCache.txt in $build_dir: run scripts/build-windows.sh first"; exit 1; }
+build_dir="$(cd "$build_dir" && pwd)"
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
 
 # The version is the CMake project's, as this build configured it.

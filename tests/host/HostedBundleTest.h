@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
-// The built VST3 bundle's folder. The build names the module inside Contents/<arch>; a host wants
-// the bundle. DUNMO_VST3_MODULE names another module file to start from: an installed copy.
-// On Windows the module file itself carries the .vst3 extension, so that is what is loaded there
-// (the framework's Windows hosting opens the module file, not the bundle's folder).
+// The built VST3 bundle's folder, or the one DUNMO_VST3_BUNDLE names (an installed copy, for the
+// package tests). The build names the module inside Contents/<arch>; a host wants the bundle.
 inline juce::File bundlePath()
 {
-    auto f = juce::File (juce::SystemStats::getEnvironmentVariable ("DUNMO_VST3_MODULE", DUNMO_VST3_BINARY));
+    const auto installed = juce::SystemStats::getEnvironmentVariable ("DUNMO_VST3_BUNDLE", {});
+    if (installed.isNotEmpty())
+        return juce::File (installed);
+
+    auto f = juce::File (DUNMO_VST3_BINARY);
     while (f.exists() && ! f.hasFileExtension ("vst3") && f != f.getParentDirectory())
         f = f.getParentDirectory();
     while (f.getParentDirectory().hasFileExtension ("vst3"))

@@ -84,8 +84,9 @@ check_entry
 
 step "a host loads the installed module"
 # The tests that load the bundle and play it; the comparison with the Linux build's output is
-# the host tests' own business.
-DUNMO_VST3_MODULE="C:\\Program Files\\Common Files\\VST3\\$bundle_name\\Contents\\x86_64-win\\$bundle_name" \
+# the host tests' own business. The framework's Windows hosting opens the module file inside the
+# bundle (not the bundle's folder), as the host tests do with the built bundle.
+DUNMO_VST3_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$bundle_name\\Contents\\x86_64-win\\$bundle_name" \
     "$wine64" "$host_tests" \
     --gtest_filter='HostedPlugin.Identity:HostedPlugin.StateMovesBetweenInstances:HostedLookahead.*' ||
     fail "the host tests failed on the installed bundle"
