@@ -25,10 +25,11 @@ packages+=(dpkg-dev help2man lintian man-db)
 # runtimes, and the symbolizer that puts file names and lines into the reports.
 packages+=(clang libclang-rt-14-dev llvm-14)
 
-# --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, and what
-# build-windows-deps.sh needs to fetch and unpack Debian's libpng and libjpeg-turbo sources.
+# --windows: the MinGW-w64 cross compiler, its zlib, Wine to run the Windows tests, what
+# build-windows-deps.sh needs to fetch and unpack Debian's libpng and libjpeg-turbo sources, and
+# makensis and zip for the Windows installer and zip (package-windows.sh).
 if [ "${1:-}" = "--windows" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xz-utils python3)
+    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xz-utils python3 nsis zip)
 fi
 
 sudo_cmd=()
