@@ -110,7 +110,7 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     heardDelayRunning = false;
 }
 
-void DunmoPumpEngine::setLookaheadSamples (int samples) noexcept
+void DunmoPumpEngine::changeLookahead (int samples) noexcept
 {
     samples = std::clamp (samples, 0, delayLeft.mask);
 
@@ -187,7 +187,10 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     heardDelayRunning = listening;
 
     const auto reportKicks = detecting && settings.reportKicks;
-    const auto kickLead = PumpDsp::smoothingHalfSamples (smoothCoefficient) + (int) std::lround (kickOnsetLagSeconds * sampleRate);
+    // Without lookahead a restart comes at its detection, whatever the lead.
+    const auto kickLead = detecting && lookaheadSamples > 0
+                              ? PumpDsp::smoothingHalfSamples (smoothCoefficient) + (int) std::lround (kickOnsetLagSeconds * sampleRate)
+                              : 0;
 
     const SampleLoop loop { block.left,
                             block.right,

@@ -124,7 +124,11 @@ public:
 
     // How far the audio runs behind its input, in samples, within what prepare allowed. The kick
     // detector reads the input undelayed, so a restart can be placed before the kick it found.
-    void setLookaheadSamples (int samples) noexcept;
+    void setLookaheadSamples (int samples) noexcept
+    {
+        if (samples != lookaheadSamples)
+            changeLookahead (samples);
+    }
     int getLookaheadSamples() const noexcept
     {
         return lookaheadSamples;
@@ -216,6 +220,7 @@ private:
     LoopResult processSamples (const SampleLoop& loop, double position) noexcept;
     void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept;
     void processBypassed (const Block& block) noexcept;
+    void changeLookahead (int samples) noexcept;
 
     double sampleRate = 44100.0;
     int maximumBlockSize = 0;

@@ -316,6 +316,9 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 void VelmoDunmoProcessor::sendKickNotes (juce::MidiBuffer& midi, int numSamples)
 {
+    if (soundingKickNote < 0 && engine.getKickRestartCount() == 0)
+        return;
+
     constexpr int channel = 1;
     const auto noteSamples = std::max (1, (int) (kickNoteSeconds * engine.getSampleRate()));
     const auto note = readMidiOutNote();
@@ -423,13 +426,19 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings() const
     s.outputTrimDb = raw.outputTrim.load();
     s.bypass = raw.bypass.load() > 0.5f;
 
-    const auto lowCut = raw.triggerLowCut.load();
-    s.triggerLowCutHz = lowCut > triggerLowCutOffHz ? lowCut : 0.0f;
-    s.triggerHighCutHz = raw.triggerHighCut.load();
-    s.triggerHoldMs = raw.triggerHold.load();
-    s.listen = raw.listen.load() > 0.5f;
     s.delta = raw.delta.load() > 0.5f;
-    s.reportKicks = readMidiOutNote() >= 0;
+
+    // The detector's own settings matter only where it runs.
+    if (s.triggerMode == DunmoPumpEngine::audioTrigger)
+    {
+        const auto lowCut = raw.triggerLowCut.load();
+        s.triggerLowCutHz = lowCut > triggerLowCutOffHz ? lowCut : 0.0f;
+        s.triggerHighCutHz = raw.triggerHighCut.load();
+        s.triggerHoldMs = raw.triggerHold.load();
+        s.listen = raw.listen.load() > 0.5f;
+        s.reportKicks = readMidiOutNote() >= 0;
+    }
+
     return s;
 }
 
