@@ -271,6 +271,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     const auto* lookupTable = table.data();
     const auto& lookupSegments = segments;
     const auto lookahead = lookaheadSamples;
+    const auto fadingBlock = fade != 0.0f || loop.bypassTarget != 0.0f;
 
     // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
     // the gain smoothing, then the band split where one is chosen, then the gains are applied.
@@ -403,7 +404,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             }
         }
 
-        const auto fading = fade != 0.0f || loop.bypassTarget != 0.0f;
+        const auto fading = fadingBlock && (fade != 0.0f || loop.bypassTarget != 0.0f);
         if (fading || loop.delta)
         {
             std::copy (left, left + length, dryLeft);
@@ -453,11 +454,17 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             std::copy (heard, heard + length, right);
         }
 
-        outputGain.process (left, right, length);
+        // The trim goes before the bypass fade, which blends in the untrimmed input; in a block
+        // without a fade it runs over the whole block at the end.
+        if (fadingBlock)
+            outputGain.process (left, right, length);
 
         if (fading)
             fade = PumpDsp::crossfadeToDry (left, right, dryLeft, dryRight, fade, loop.bypassTarget, loop.bypassStep, length);
     }
+
+    if (! fadingBlock)
+        outputGain.process (loop.left, loop.right, loop.numSamples);
 
     if constexpr (sync)
         position += loop.numSamples * loop.beatsPerSample;

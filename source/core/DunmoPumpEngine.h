@@ -133,6 +133,11 @@ public:
     {
         return lookaheadSamples;
     }
+    // Bypassed, and past the fade into it: a block now only passes the input on.
+    bool isBypassComplete() const noexcept
+    {
+        return bypassMix >= 1.0f;
+    }
 
     // The curve's lookup table (curveTableSize entries, level by phase 0..1), copied.
     void setCurveTable (const CurveTable& table) noexcept;

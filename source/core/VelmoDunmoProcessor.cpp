@@ -292,8 +292,14 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto position = readHostPosition (numSamples);
     hostPlaying.store (position.playing, std::memory_order_relaxed);
 
-    auto settings = readSettings();
-    settings.bypass = settings.bypass || hostBypassed;
+    // Once the fade into bypass is over the engine reads nothing but the switch.
+    DunmoPumpEngine::Settings settings;
+    settings.bypass = hostBypassed || raw.bypass.load() > 0.5f;
+    if (! (settings.bypass && engine.isBypassComplete()))
+    {
+        settings = readSettings();
+        settings.bypass = settings.bypass || hostBypassed;
+    }
 
     engine.setLookaheadSamples (lookaheadForAudio.load (std::memory_order_relaxed));
 
