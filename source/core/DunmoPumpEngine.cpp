@@ -254,7 +254,7 @@ void DunmoPumpEngine::updateCrossover (float hz) noexcept
     }
 }
 
-template <bool sync, bool detect, int band, typename Kernels>
+template <bool sync, bool detect, int band, bool extras, typename Kernels>
 DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& loop, double position) noexcept
 {
     // Sync and MIDI compute each gain when its audio comes in and apply it when the audio leaves
@@ -270,8 +270,14 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     auto fade = bypassMix;
     const auto* lookupTable = table.data();
     const auto& lookupSegments = segments;
-    const auto lookahead = lookaheadSamples;
-    const auto fadingBlock = fade != 0.0f || loop.bypassTarget != 0.0f;
+    // Without the extras (lookahead, listen, delta, the detector's slower path, a bypass fade)
+    // everything they need folds away.
+    const auto lookahead = extras ? lookaheadSamples : 0;
+    const auto fadingBlock = extras && (fade != 0.0f || loop.bypassTarget != 0.0f);
+    const auto trackKicks = extras && loop.trackKicks;
+    const auto reportKicks = extras && loop.reportKicks;
+    const auto listen = extras && loop.listen;
+    const auto delta = extras && loop.delta;
 
     // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
     // the gain smoothing, then the band split where one is chosen, then the gains are applied.
@@ -308,7 +314,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             {
                 int delays[chunkSize];
 
-                if (loop.trackKicks)
+                if (trackKicks)
                 {
                     for (int k = 0; k < length; ++k)
                     {
@@ -341,7 +347,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                 int restartCount = 0;
                 PumpDsp::oneShotPhases (
                     oneShot, pending, arrivals, arrivalCount, [&delays] (int i) { return delays[i]; }, loop.oneShotIncrement,
-                    phaseLeft, length, loop.reportKicks ? restarts : nullptr, &restartCount);
+                    phaseLeft, length, reportKicks ? restarts : nullptr, &restartCount);
 
                 // A restart's level is the kick's peak as far as the chunk has heard it.
                 for (int r = 0; r < restartCount && kickRestartCount < maxKickRestartsPerBlock; ++r)
@@ -371,7 +377,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             delayLeft.process (left, length, lookahead);
             delayRight.process (right, length, lookahead);
 
-            if (loop.listen)
+            if (listen)
                 delayHeard.process (heard, length, lookahead);
         }
 
@@ -405,7 +411,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
         }
 
         const auto fading = fadingBlock && (fade != 0.0f || loop.bypassTarget != 0.0f);
-        if (fading || loop.delta)
+        if (fading || delta)
         {
             std::copy (left, left + length, dryLeft);
             std::copy (right, right + length, dryRight);
@@ -416,7 +422,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             Kernels::applyGains (left, gainsLeft, loop.mixFraction, length);
             Kernels::applyGains (right, gainsRight, loop.mixFraction, length);
 
-            if (loop.delta)
+            if (delta)
             {
                 PumpDsp::subtractFrom (dryLeft, left, length);
                 PumpDsp::subtractFrom (dryRight, right, length);
@@ -440,7 +446,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             }
 
             // The dry signal along the same path is the split bands summed, unpumped.
-            if (loop.delta)
+            if (delta)
             {
                 PumpDsp::bandDelta (dryLeft, lowL, highL, loop.mixFraction, left, length);
                 PumpDsp::bandDelta (dryRight, lowR, highR, loop.mixFraction, right, length);
@@ -448,7 +454,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
         }
 
         // What the detector hears replaces the output, in both channels.
-        if (loop.listen)
+        if (listen)
         {
             std::copy (heard, heard + length, left);
             std::copy (heard, heard + length, right);
@@ -483,21 +489,34 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 // below only when the template is already defined.
 DunmoPumpEngine::LoopResult DunmoPumpEngine::runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position) noexcept
 {
-    // One specialised loop per clock, detector and band keeps per-sample branching out of the hot path.
-    auto forBand = [&] (auto sync, auto detect, auto kernels) -> LoopResult
+    // One specialised loop per clock, detector, band and use of the extras keeps per-sample
+    // branching, and per-chunk branching where no extra is on, out of the hot path.
+    const auto extras = lookaheadSamples > 0 || loop.listen || loop.delta || loop.trackKicks || loop.reportKicks || bypassMix != 0.0f
+                        || loop.bypassTarget != 0.0f;
+
+    auto forExtras = [&] (auto sync, auto detect, auto band, auto kernels) -> LoopResult
     {
         using Kernels = decltype (kernels);
         constexpr auto clocked = decltype (sync)::value;
         constexpr auto detecting = decltype (detect)::value;
+        constexpr auto bandChoice = decltype (band)::value;
 
+        if (extras)
+            return processSamples<clocked, detecting, bandChoice, true, Kernels> (loop, position);
+
+        return processSamples<clocked, detecting, bandChoice, false, Kernels> (loop, position);
+    };
+
+    auto forBand = [&] (auto sync, auto detect, auto kernels) -> LoopResult
+    {
         switch (bandMode)
         {
             case lowBand:
-                return processSamples<clocked, detecting, lowBand, Kernels> (loop, position);
+                return forExtras (sync, detect, std::integral_constant<int, lowBand> {}, kernels);
             case highBand:
-                return processSamples<clocked, detecting, highBand, Kernels> (loop, position);
+                return forExtras (sync, detect, std::integral_constant<int, highBand> {}, kernels);
             default:
-                return processSamples<clocked, detecting, fullBand, Kernels> (loop, position);
+                return forExtras (sync, detect, std::integral_constant<int, fullBand> {}, kernels);
         }
     };
 
@@ -523,7 +542,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::runSampleLoop (const SampleLoop& lo
     return forTrigger (Sse2Kernels {});
 }
 
-void DunmoPumpEngine::recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept
+inline void DunmoPumpEngine::recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept
 {
     // One NaN or infinite input sample would otherwise poison these states for good: the split
     // bands and the audio trigger would stay silent until the host prepares again.

@@ -221,9 +221,9 @@ private:
 
     void updateCrossover (float hz) noexcept;
     LoopResult runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position) noexcept;
-    template <bool sync, bool detect, int band, typename Kernels>
+    template <bool sync, bool detect, int band, bool extras, typename Kernels>
     LoopResult processSamples (const SampleLoop& loop, double position) noexcept;
-    void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept;
+    inline void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept;
     void processBypassed (const Block& block) noexcept;
     void changeLookahead (int samples) noexcept;
 

@@ -292,14 +292,7 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto position = readHostPosition (numSamples);
     hostPlaying.store (position.playing, std::memory_order_relaxed);
 
-    // Once the fade into bypass is over the engine reads nothing but the switch.
-    DunmoPumpEngine::Settings settings;
-    settings.bypass = hostBypassed || raw.bypass.load() > 0.5f;
-    if (! (settings.bypass && engine.isBypassComplete()))
-    {
-        settings = readSettings();
-        settings.bypass = settings.bypass || hostBypassed;
-    }
+    const auto settings = readSettings (hostBypassed);
 
     engine.setLookaheadSamples (lookaheadForAudio.load (std::memory_order_relaxed));
 
@@ -317,14 +310,13 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         viewSidechain (buffer, block);
 
     publish (engine.process (settings, position, block), mainBus);
-    sendKickNotes (midi, numSamples);
+    // Nearly every block has no kick note to start or end.
+    if (soundingKickNote >= 0 || engine.getKickRestartCount() > 0)
+        sendKickNotes (midi, numSamples);
 }
 
 void VelmoDunmoProcessor::sendKickNotes (juce::MidiBuffer& midi, int numSamples)
 {
-    if (soundingKickNote < 0 && engine.getKickRestartCount() == 0)
-        return;
-
     constexpr int channel = 1;
     const auto noteSamples = std::max (1, (int) (kickNoteSeconds * engine.getSampleRate()));
     const auto note = readMidiOutNote();
@@ -416,9 +408,15 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
     return host;
 }
 
-DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings() const
+DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) const
 {
     DunmoPumpEngine::Settings s;
+    s.bypass = hostBypassed || raw.bypass.load() > 0.5f;
+
+    // Once the fade into bypass is over the engine reads nothing but the switch.
+    if (s.bypass && engine.isBypassComplete())
+        return s;
+
     s.cycleBeats = rateDivisionBeats ((int) raw.rate.load());
     s.nudgeMs = (double) raw.nudge.load();
     s.depthFraction = raw.depth.load() * 0.01f;
@@ -430,8 +428,6 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings() const
     s.bandMode = (int) raw.band.load();
     s.crossoverHz = raw.crossover.load();
     s.outputTrimDb = raw.outputTrim.load();
-    s.bypass = raw.bypass.load() > 0.5f;
-
     s.delta = raw.delta.load() > 0.5f;
 
     // The detector's own settings matter only where it runs.

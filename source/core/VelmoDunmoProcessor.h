@@ -150,7 +150,8 @@ private:
     void sendKickNotes (juce::MidiBuffer& midi, int numSamples);
     void refreshAudioTable();
     DunmoPumpEngine::Position readHostPosition (int numSamples);
-    DunmoPumpEngine::Settings readSettings() const;
+    // The settings of a block; `hostBypassed` where the host bypasses the plug-in itself.
+    DunmoPumpEngine::Settings readSettings (bool hostBypassed) const;
     int readMidiOutNote() const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
     void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const;
