@@ -192,6 +192,9 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                               ? PumpDsp::smoothingHalfSamples (smoothCoefficient) + (int) std::lround (kickOnsetLagSeconds * sampleRate)
                               : 0;
 
+    const auto fadingBlock = bypassMix != 0.0f || settings.bypass;
+    const auto trackKicks = detecting && (kick.highPass > 0.0f || listening || lookaheadSamples > 0 || reportKicks);
+
     const SampleLoop loop { block.left,
                             block.right,
                             detecting ? detectorLeft : nullptr,
@@ -210,16 +213,21 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             smoothCoefficient,
                             kick,
                             kickLead,
-                            detecting && (kick.highPass > 0.0f || listening || lookaheadSamples > 0 || reportKicks),
+                            trackKicks,
                             listening,
                             settings.delta,
                             reportKicks,
                             settings.bypass ? 1.0f : 0.0f,
-                            (float) (1.0 / (bypassFadeSeconds * sampleRate)) };
+                            (float) (1.0 / (bypassFadeSeconds * sampleRate)),
+                            lookaheadSamples > 0 || trackKicks || listening || settings.delta || fadingBlock };
 
     outputGain.setTarget (PumpDsp::decibelsToGain (settings.outputTrimDb));
 
     const auto result = runSampleLoop (loop, settings.triggerMode, settings.bandMode, position.playing ? position.ppq : freeRunBeats);
+
+    // A block with a bypass fade trimmed its chunks before fading them.
+    if (! fadingBlock)
+        outputGain.process (block.left, block.right, block.numSamples);
 
     if (position.playing)
         freeRunBeats = result.position;
@@ -469,9 +477,6 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             fade = PumpDsp::crossfadeToDry (left, right, dryLeft, dryRight, fade, loop.bypassTarget, loop.bypassStep, length);
     }
 
-    if (! fadingBlock)
-        outputGain.process (loop.left, loop.right, loop.numSamples);
-
     if constexpr (sync)
         position += loop.numSamples * loop.beatsPerSample;
 
@@ -491,9 +496,6 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::runSampleLoop (const SampleLoop& lo
 {
     // One specialised loop per clock, detector, band and use of the extras keeps per-sample
     // branching, and per-chunk branching where no extra is on, out of the hot path.
-    const auto extras = lookaheadSamples > 0 || loop.listen || loop.delta || loop.trackKicks || loop.reportKicks || bypassMix != 0.0f
-                        || loop.bypassTarget != 0.0f;
-
     auto forExtras = [&] (auto sync, auto detect, auto band, auto kernels) -> LoopResult
     {
         using Kernels = decltype (kernels);
@@ -501,7 +503,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::runSampleLoop (const SampleLoop& lo
         constexpr auto detecting = decltype (detect)::value;
         constexpr auto bandChoice = decltype (band)::value;
 
-        if (extras)
+        if (loop.extras)
             return processSamples<clocked, detecting, bandChoice, true, Kernels> (loop, position);
 
         return processSamples<clocked, detecting, bandChoice, false, Kernels> (loop, position);

@@ -211,6 +211,8 @@ private:
         // Low cut, listen, onset and level tracking: the detector's slower path.
         bool trackKicks, listen, delta, reportKicks;
         float bypassTarget, bypassStep;
+        // Whether any of the above is in use: a block with none runs a loop without them.
+        bool extras;
     };
 
     struct LoopResult
