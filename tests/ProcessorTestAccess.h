@@ -20,7 +20,7 @@ public:
         p.currentGain = gain;
     }
     static void publishHostPlaying (VelmoDunmoProcessor& p, bool playing) { p.hostPlaying = playing; }
-    static void publishOutputLevel (VelmoDunmoProcessor& p, float levelDb) { p.outputLevelDb = levelDb; }
+    static void publishOutputLevel (VelmoDunmoProcessor& p, float levelDb) { p.outputPeak = PumpDsp::decibelsToGain (levelDb); }
     // The index alone, as a preset change would leave it, without a new curve version.
     static void setPresetIndex (VelmoDunmoProcessor& p, int index) { p.presetIndex = index; }
     static void useAvx2 (VelmoDunmoProcessor& p, bool use)

@@ -95,6 +95,10 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     phaseLevels.reset();
     kickRestartCount = 0;
     bypassMix = bypassed ? 1.0f : 0.0f;
+    bypassFadeStep = (float) (1.0 / (bypassFadeSeconds * sampleRate));
+    smoothMsInUse = -1.0f;
+    trimDbInUse = outputTrimDb;
+    trimGainInUse = PumpDsp::decibelsToGain (outputTrimDb);
 
     // Five rings of a power of two each, long enough for the longest lookahead.
     const auto longest = std::max (0, (int) std::ceil (maximumLookaheadSeconds * sampleRate));
@@ -166,7 +170,20 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
 
     const auto beatsPerSample = position.tempoBpm / 60.0 / sampleRate;
     const auto nudgeBeats = settings.nudgeMs / 1000.0 * position.tempoBpm / 60.0;
-    const auto smoothCoefficient = PumpDsp::smoothingCoefficient (settings.smoothMs, (float) sampleRate);
+    // Smoothing and trim rarely move; their exponentials are worked out again only when they do.
+    if (settings.smoothMs != smoothMsInUse)
+    {
+        smoothMsInUse = settings.smoothMs;
+        smoothCoefficientInUse = PumpDsp::smoothingCoefficient (settings.smoothMs, (float) sampleRate);
+    }
+
+    if (settings.outputTrimDb != trimDbInUse)
+    {
+        trimDbInUse = settings.outputTrimDb;
+        trimGainInUse = PumpDsp::decibelsToGain (settings.outputTrimDb);
+    }
+
+    const auto smoothCoefficient = smoothCoefficientInUse;
 
     const auto detecting = settings.triggerMode == audioTrigger;
     const auto* detectorLeft = block.sidechainLeft != nullptr ? block.sidechainLeft : block.left;
@@ -182,9 +199,12 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
         updateCrossover (settings.crossoverHz);
 
     const auto listening = detecting && settings.listen;
-    if (listening && ! heardDelayRunning)
-        delayHeard.clear();
-    heardDelayRunning = listening;
+    if (listening != heardDelayRunning)
+    {
+        if (listening)
+            delayHeard.clear();
+        heardDelayRunning = listening;
+    }
 
     const auto reportKicks = detecting && settings.reportKicks;
     // Without lookahead a restart comes at its detection, whatever the lead.
@@ -218,10 +238,10 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             settings.delta,
                             reportKicks,
                             settings.bypass ? 1.0f : 0.0f,
-                            (float) (1.0 / (bypassFadeSeconds * sampleRate)),
+                            bypassFadeStep,
                             lookaheadSamples > 0 || trackKicks || listening || settings.delta || fadingBlock };
 
-    outputGain.setTarget (PumpDsp::decibelsToGain (settings.outputTrimDb));
+    outputGain.setTarget (trimGainInUse);
 
     const auto result = runSampleLoop (loop, settings.triggerMode, settings.bandMode, position.playing ? position.ppq : freeRunBeats);
 
@@ -344,22 +364,27 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                         const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
                         if (PumpDsp::kickDetectorStep (x, loop.kick, kickState.low1, kickState.low2, kickState.envelope,
                                                        kickState.armed, kickState.hold))
-                        {
-                            delays[arrivalCount] = loop.triggerDelaySamples;
                             arrivals[arrivalCount++] = k;
-                        }
                     }
                 }
 
-                int restarts[chunkSize];
-                int restartCount = 0;
-                PumpDsp::oneShotPhases (
-                    oneShot, pending, arrivals, arrivalCount, [&delays] (int i) { return delays[i]; }, loop.oneShotIncrement,
-                    phaseLeft, length, reportKicks ? restarts : nullptr, &restartCount);
+                if (trackKicks)
+                {
+                    int restarts[chunkSize];
+                    int restartCount = 0;
+                    PumpDsp::oneShotPhases (
+                        oneShot, pending, arrivals, arrivalCount, [&delays] (int i) { return delays[i]; }, loop.oneShotIncrement,
+                        phaseLeft, length, reportKicks ? restarts : nullptr, &restartCount);
 
-                // A restart's level is the kick's peak as far as the chunk has heard it.
-                for (int r = 0; r < restartCount && kickRestartCount < maxKickRestartsPerBlock; ++r)
-                    kickRestarts[(size_t) kickRestartCount++] = { chunkStart + restarts[r], PumpDsp::kickVelocity (kickState.peak) };
+                    // A restart's level is the kick's peak as far as the chunk has heard it.
+                    for (int r = 0; r < restartCount && kickRestartCount < maxKickRestartsPerBlock; ++r)
+                        kickRestarts[(size_t) kickRestartCount++] = { chunkStart + restarts[r], PumpDsp::kickVelocity (kickState.peak) };
+                }
+                else
+                {
+                    PumpDsp::oneShotPhases (oneShot, pending, arrivals, arrivalCount, loop.triggerDelaySamples, loop.oneShotIncrement,
+                                            phaseLeft, length);
+                }
             }
             else
             {

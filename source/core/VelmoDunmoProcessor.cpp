@@ -497,7 +497,9 @@ void VelmoDunmoProcessor::publish (const DunmoPumpEngine::Readout& readout, cons
     const auto n = mainBus.getNumSamples();
     const auto peak = std::max (PumpDsp::peakMagnitude (mainBus.getReadPointer (0), n),
                                 PumpDsp::peakMagnitude (mainBus.getReadPointer (1), n));
-    outputLevelDb.store (PumpDsp::gainToDecibels (peak), std::memory_order_relaxed);
+    // The decibels are the reader's to work out: a logarithm per block is a cost the audio thread
+    // need not pay for a meter drawn 30 times a second.
+    outputPeak.store (peak, std::memory_order_relaxed);
 
     if (readout.pumped)
         engine.publishPhaseLevels();
@@ -648,7 +650,7 @@ const juce::AudioProcessorValueTreeState& VelmoDunmoProcessor::getParameterState
 VelmoDunmoProcessor::Readout VelmoDunmoProcessor::getReadout() const noexcept
 {
     const auto relaxed = std::memory_order_relaxed;
-    return { currentPhase.load (relaxed), currentGain.load (relaxed), outputLevelDb.load (relaxed), hostPlaying.load (relaxed),
+    return { currentPhase.load (relaxed), currentGain.load (relaxed), PumpDsp::gainToDecibels (outputPeak.load (relaxed)), hostPlaying.load (relaxed),
              engine.getPhaseLevels() };
 }
 

@@ -168,7 +168,7 @@ private:
     // Published once per block by the audio thread for the editor.
     std::atomic<float> currentPhase { 0.0f };
     std::atomic<float> currentGain { 1.0f };
-    std::atomic<float> outputLevelDb { -100.0f };
+    std::atomic<float> outputPeak { 0.0f };
     std::atomic<bool> hostPlaying { false };
 
     mutable juce::SpinLock curveLock;
