@@ -39,6 +39,10 @@ const Expected expectedParameters[] = {
     { "listen", "Trigger Listen", 0, 1, 1, 1, 0, "", "Off", 2 },
     { "delta", "Delta", 0, 1, 1, 1, 0, "", "Off", 2 },
     { "midiOutNote", "MIDI Out Note", -1, 127, 1, 1, -1, "", "Off", 2 },
+    { "rateMode", "Rate Mode", 0, 1, 1, 1, 0, "", "Tempo", 3 },
+    { "freeLength", "Free Length", 5, 4000, 0.1f, 0.25f, 500, "ms", "500.0", 3 },
+    { "swing", "Swing", 0, 100, 0.1f, 1, 0, "%", "0.0", 3 },
+    { "stereoMode", "Stereo", 0, 2, 1, 1, 0, "", "L/R", 3 },
 };
 } // namespace
 

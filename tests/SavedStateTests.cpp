@@ -38,6 +38,10 @@ const std::pair<juce::String, float> laterParameters[] = {
     { ParamIDs::listen, 1.0f },
     { ParamIDs::delta, 1.0f },
     { ParamIDs::midiOutNote, 40.0f },
+    { ParamIDs::rateMode, 1.0f },
+    { ParamIDs::freeLength, 120.0f },
+    { ParamIDs::swing, 60.0f },
+    { ParamIDs::stereoMode, 2.0f },
 };
 
 juce::File fixture (const juce::String& name)

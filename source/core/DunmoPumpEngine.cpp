@@ -169,7 +169,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     }
 
     const auto beatsPerSample = position.tempoBpm / 60.0 / sampleRate;
-    const auto nudgeBeats = settings.nudgeMs / 1000.0 * position.tempoBpm / 60.0;
+    const auto clock = cycleClock (settings, position, beatsPerSample);
     // Smoothing and trim rarely move; their exponentials are worked out again only when they do.
     if (settings.smoothMs != smoothMsInUse)
     {
@@ -213,6 +213,8 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                               : 0;
 
     const auto fadingBlock = bypassMix != 0.0f || settings.bypass;
+    const auto swinging = settings.triggerMode == syncTrigger && settings.swingFraction > 0.0f;
+    const auto stereoMode = settings.stereoMode == stereoMid || settings.stereoMode == stereoSide ? settings.stereoMode : stereoLeftRight;
     const auto trackKicks = detecting && (kick.highPass > 0.0f || listening || lookaheadSamples > 0 || reportKicks);
 
     const SampleLoop loop { block.left,
@@ -223,10 +225,11 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             settings.triggerMode == midiTrigger ? block.triggerCount : 0,
                             triggerDelaySamples,
                             block.numSamples,
-                            beatsPerSample,
-                            nudgeBeats,
-                            settings.cycleBeats,
-                            beatsPerSample / settings.cycleBeats,
+                            clock.perSample,
+                            clock.nudge,
+                            clock.cycle,
+                            clock.perSample / clock.cycle,
+                            clock.pairOffset,
                             settings.depthFraction,
                             settings.mixFraction,
                             settings.spreadCycles,
@@ -239,20 +242,37 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             reportKicks,
                             settings.bypass ? 1.0f : 0.0f,
                             bypassFadeStep,
-                            lookaheadSamples > 0 || trackKicks || listening || settings.delta || fadingBlock };
+                            swinging ? 0.5f + 0.25f * std::min (settings.swingFraction, 1.0f) : 0.5f,
+                            stereoMode,
+                            lookaheadSamples > 0 || trackKicks || listening || settings.delta || fadingBlock || swinging
+                                || stereoMode != stereoLeftRight };
 
     outputGain.setTarget (trimGainInUse);
 
-    const auto result = runSampleLoop (loop, settings.triggerMode, settings.bandMode, position.playing ? position.ppq : freeRunBeats);
+    const auto result = runSampleLoop (loop, settings.triggerMode, settings.bandMode, clock.position);
 
     // A block with a bypass fade trimmed its chunks before fading them.
     if (! fadingBlock)
         outputGain.process (block.left, block.right, block.numSamples);
 
-    if (position.playing)
-        freeRunBeats = result.position;
-    else
+    // Both free-running clocks go on, so that either takes over where the transport stopped.
+    const auto blockSeconds = block.numSamples / sampleRate;
+
+    if (! position.playing)
+    {
         freeRunBeats += block.numSamples * beatsPerSample;
+        freeRunSeconds += blockSeconds;
+    }
+    else if (settings.freeRate)
+    {
+        freeRunSeconds = result.position;
+        freeRunBeats = position.ppq + block.numSamples * beatsPerSample;
+    }
+    else
+    {
+        freeRunBeats = result.position;
+        freeRunSeconds = position.seconds + blockSeconds;
+    }
 
     recoverFromNonFiniteInput (settings.bandMode != fullBand, detecting);
 
@@ -260,8 +280,41 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
 
     readout.pumped = true;
     readout.phase = lastPhase;
-    readout.gain = gainLeft;
+    readout.gain = stereoMode == stereoSide ? gainRight : gainLeft;
     return readout;
+}
+
+DunmoPumpEngine::CycleClock DunmoPumpEngine::cycleClock (const Settings& settings, const Position& position,
+                                                        double beatsPerSample) const noexcept
+{
+    CycleClock clock;
+
+    if (settings.freeRate)
+    {
+        // Seconds from the transport's start, so that a loop plays the same every time.
+        clock.perSample = 1.0 / sampleRate;
+        clock.nudge = settings.nudgeMs / 1000.0;
+        clock.cycle = std::max (settings.freeLengthSeconds, 0.001);
+        clock.position = position.playing ? position.seconds : freeRunSeconds;
+    }
+    else
+    {
+        clock.perSample = beatsPerSample;
+        clock.nudge = settings.nudgeMs / 1000.0 * position.tempoBpm / 60.0;
+        clock.cycle = settings.cycleBeats;
+        clock.position = position.playing ? position.ppq : freeRunBeats;
+
+        // Swing pairs cycles from the bar's start: a pair starts on the bar's first cycle, so the
+        // late cycle falls where swung drums play theirs.
+        if (position.playing && settings.swingFraction > 0.0f)
+        {
+            const auto cyclesToBar = std::floor (position.barStartPpq / clock.cycle);
+            if (std::isfinite (cyclesToBar) && std::fmod (std::abs (cyclesToBar), 2.0) >= 1.0)
+                clock.pairOffset = clock.cycle;
+        }
+    }
+
+    return clock;
 }
 
 void DunmoPumpEngine::processBypassed (const Block& block) noexcept
@@ -306,6 +359,8 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     const auto reportKicks = extras && loop.reportKicks;
     const auto listen = extras && loop.listen;
     const auto delta = extras && loop.delta;
+    const auto swing = extras && loop.swingShare != 0.5f;
+    const auto stereo = extras ? loop.stereoMode : (int) stereoLeftRight;
 
     // The block runs in short chunks, one stage at a time: the clock, then the table lookups, then
     // the gain smoothing, then the band split where one is chosen, then the gains are applied.
@@ -328,8 +383,21 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 
         if constexpr (sync)
         {
-            Kernels::syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
-                                 loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length);
+            if (swing)
+            {
+                // The clock runs over pairs of cycles, and each pair's phase is bent into two
+                // cycles of unequal length; spread stays a fraction of one cycle.
+                Kernels::syncPhases (position - loop.pairOffset + chunkStart * loop.beatsPerSample, loop.nudgeBeats,
+                                     2.0 * loop.cycleBeats, loop.beatsPerSample, 0.5f * loop.spreadCycles, phaseLeft, phaseRight,
+                                     length);
+                PumpDsp::swingPhases (phaseLeft, length, loop.swingShare);
+                PumpDsp::swingPhases (phaseRight, length, loop.swingShare);
+            }
+            else
+            {
+                Kernels::syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
+                                     loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length);
+            }
         }
         else
         {
@@ -426,6 +494,18 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             std::copy (gainsLeft, gainsLeft + length, gainsRight);
         }
 
+        // Mid or side alone: the first channel carries the mid and the second the side from here
+        // to the gains' application, and only one of them pumps, on the unspread phase.
+        if (stereo == stereoMid)
+        {
+            std::fill (gainsRight, gainsRight + length, 1.0f);
+        }
+        else if (stereo == stereoSide)
+        {
+            std::copy (gainsLeft, gainsLeft + length, gainsRight);
+            std::fill (gainsLeft, gainsLeft + length, 1.0f);
+        }
+
         Kernels::smoothGains (smoother, gainsLeft, gainsRight, length);
 
         if (lookahead > 0)
@@ -444,6 +524,11 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
         }
 
         const auto fading = fadingBlock && (fade != 0.0f || loop.bypassTarget != 0.0f);
+        const auto midSide = stereo != stereoLeftRight;
+
+        if (midSide)
+            PumpDsp::encodeMidSide (left, right, length);
+
         if (fading || delta)
         {
             std::copy (left, left + length, dryLeft);
@@ -484,6 +569,15 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                 PumpDsp::bandDelta (dryLeft, lowL, highL, loop.mixFraction, left, length);
                 PumpDsp::bandDelta (dryRight, lowR, highR, loop.mixFraction, right, length);
             }
+        }
+
+        if (midSide)
+        {
+            PumpDsp::decodeMidSide (left, right, length);
+
+            // The fade blends into the input, which the dry copy holds as mid and side.
+            if (fading)
+                PumpDsp::decodeMidSide (dryLeft, dryRight, length);
         }
 
         // What the detector hears replaces the output, in both channels.
@@ -583,4 +677,6 @@ inline void DunmoPumpEngine::recoverFromNonFiniteInput (bool crossoverRan, bool 
     // to infinity, so it starts again.
     if (! std::isfinite (freeRunBeats))
         freeRunBeats = 0.0;
+    if (! std::isfinite (freeRunSeconds))
+        freeRunSeconds = 0.0;
 }

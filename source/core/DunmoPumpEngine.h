@@ -35,6 +35,13 @@ public:
         highBand = 2
     };
 
+    enum StereoMode
+    {
+        stereoLeftRight = 0,
+        stereoMid = 1,
+        stereoSide = 2
+    };
+
     enum class KernelSet
     {
         sse2,
@@ -67,6 +74,15 @@ public:
         bool delta = false;
         // Audio mode: the block's restarts are kept for getKickRestarts(), with a velocity each.
         bool reportKicks = false;
+        // A cycle of a fixed time instead of `cycleBeats`: in Sync it runs on the transport's
+        // seconds, and it is the one-shot's length in MIDI and Audio.
+        bool freeRate = false;
+        double freeLengthSeconds = 0.5;
+        // 0..1: how late the second cycle of each pair starts in Sync, from none to the first
+        // taking three quarters of the pair.
+        float swingFraction = 0.0f;
+        // What the pump shapes: both channels, or only their mid or only their side.
+        int stereoMode = stereoLeftRight;
     };
 
     // The musical position at the block's first sample. When the transport is not playing the
@@ -76,6 +92,11 @@ public:
         double tempoBpm = 120.0;
         double ppq = 0.0;
         bool playing = false;
+        // The transport's time since its start, for the free cycle; its free-running clock stands
+        // in when the transport is not playing.
+        double seconds = 0.0;
+        // Where the bar that holds `ppq` starts: swing counts its pairs of cycles from there.
+        double barStartPpq = 0.0;
     };
 
     // One block's samples. The main channels are pumped in place; the sidechain, when given, is
@@ -202,7 +223,9 @@ private:
         int triggerCount;
         int triggerDelaySamples;
         int numSamples;
-        double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement;
+        // The clock's units per sample, its nudge, its cycle, the one-shot's step per sample and
+        // where swing's pairs start; the units are beats, or seconds for the free cycle.
+        double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement, pairOffset;
         float depthFraction, mixFraction, spreadCycles, smoothCoefficient;
         PumpDsp::KickCoefficients kick;
         // How many samples before a kick's onset the smoothed dip is half down; the detector's
@@ -211,9 +234,19 @@ private:
         // Low cut, listen, onset and level tracking: the detector's slower path.
         bool trackKicks, listen, delta, reportKicks;
         float bypassTarget, bypassStep;
+        // The first cycle's share of a swung pair (0.5 is no swing), and what the pump shapes.
+        float swingShare;
+        int stereoMode;
         // Whether any of the above is in use: a block with none runs a loop without them.
         bool extras;
     };
+
+    // The clock a block runs on: the tempo's beats, or seconds for the free cycle.
+    struct CycleClock
+    {
+        double perSample = 0.0, nudge = 0.0, cycle = 1.0, position = 0.0, pairOffset = 0.0;
+    };
+    CycleClock cycleClock (const Settings& settings, const Position& position, double beatsPerSample) const noexcept;
 
     struct LoopResult
     {
@@ -240,6 +273,7 @@ private:
     PumpDsp::CurveSegments segments {};
 
     double freeRunBeats = 0.0;
+    double freeRunSeconds = 0.0;
     double oneShotPhase = 1.0;
     int pendingTriggerSamples = -1;
 

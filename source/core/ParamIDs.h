@@ -26,6 +26,10 @@ inline const juce::String triggerHold { "triggerHold" };
 inline const juce::String listen { "listen" };
 inline const juce::String delta { "delta" };
 inline const juce::String midiOutNote { "midiOutNote" };
+inline const juce::String rateMode { "rateMode" };
+inline const juce::String freeLength { "freeLength" };
+inline const juce::String swing { "swing" };
+inline const juce::String stereoMode { "stereoMode" };
 } // namespace ParamIDs
 
 struct RateDivision
@@ -76,3 +80,8 @@ inline constexpr double rateDivisionBeats (int index) noexcept
 inline constexpr float triggerLowCutOffHz = 20.0f;
 inline constexpr float triggerHighCutDefaultHz = 200.0f;
 inline constexpr float maximumLookaheadMs = 10.0f;
+
+// The free cycle's length in milliseconds: its limits and its default.
+inline constexpr float minimumFreeLengthMs = 5.0f;
+inline constexpr float maximumFreeLengthMs = 4000.0f;
+inline constexpr float defaultFreeLengthMs = 500.0f;

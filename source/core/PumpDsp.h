@@ -619,6 +619,44 @@ inline int smoothingHalfSamples (float c) noexcept
     return c >= 1.0f || c <= 0.0f ? 0 : (int) (std::log (0.5f) / std::log1p (-c) + 0.5f);
 }
 
+// Swing: bends the phases of a pair of cycles (0..1 over the pair) into the phases of its two
+// cycles, the first taking `firstShare` of the pair and the second the rest.
+inline void swingPhases (float* phases, int length, float firstShare) noexcept
+{
+    const auto first = 1.0f / firstShare;
+    const auto second = 1.0f / (1.0f - firstShare);
+    // Rounding must not reach 1, which is the next cycle's start.
+    constexpr auto belowOne = 0.99999994f;
+
+    for (int k = 0; k < length; ++k)
+    {
+        const auto p = phases[k];
+        phases[k] = std::min (belowOne, p < firstShare ? p * first : (p - firstShare) * second);
+    }
+}
+
+// Left and right into mid (L + R) / 2 and side (L - R) / 2, in place, and back. A signal that is
+// pure mid or pure side goes there and back unchanged.
+inline void encodeMidSide (float* __restrict left, float* __restrict right, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+    {
+        const auto l = left[k], r = right[k];
+        left[k] = (l + r) * 0.5f;
+        right[k] = (l - r) * 0.5f;
+    }
+}
+
+inline void decodeMidSide (float* __restrict mid, float* __restrict side, int length) noexcept
+{
+    for (int k = 0; k < length; ++k)
+    {
+        const auto m = mid[k], s = side[k];
+        mid[k] = m + s;
+        side[k] = m - s;
+    }
+}
+
 // Delta, where the whole signal pumps: what the pump took away from the dry signal.
 inline void subtractFrom (const float* __restrict dry, float* __restrict io, int length) noexcept
 {

@@ -114,7 +114,11 @@ VelmoDunmoProcessor::RawParameters::RawParameters (const juce::AudioProcessorVal
       triggerHold (state, ParamIDs::triggerHold),
       listen (state, ParamIDs::listen),
       delta (state, ParamIDs::delta),
-      midiOutNote (state, ParamIDs::midiOutNote)
+      midiOutNote (state, ParamIDs::midiOutNote),
+      rateMode (state, ParamIDs::rateMode),
+      freeLength (state, ParamIDs::freeLength),
+      swing (state, ParamIDs::swing),
+      stereoMode (state, ParamIDs::stereoMode)
 {
 }
 
@@ -181,6 +185,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createP
                                                            juce::AudioParameterIntAttributes()
                                                                .withStringFromValueFunction (midiOutNoteText)
                                                                .withValueFromStringFunction (midiOutNoteFromText)));
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::rateMode, 3 }, "Rate Mode",
+                                                              juce::StringArray { "Tempo", "Free" }, 0));
+    // Skewed so that the short lengths of sound design get room: the middle of the travel is
+    // about 255 ms.
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::freeLength, 3 }, "Free Length",
+                                                             Range (minimumFreeLengthMs, maximumFreeLengthMs, 0.1f, 0.25f),
+                                                             defaultFreeLengthMs, FloatAttributes().withLabel ("ms")));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIDs::swing, 3 }, "Swing",
+                                                             Range (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, FloatAttributes().withLabel ("%")));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::stereoMode, 3 }, "Stereo",
+                                                              juce::StringArray { "L/R", "Mid", "Side" }, 0));
 
     return layout;
 }
@@ -388,7 +404,13 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
         {
             host.ppq = *ppq;
             host.playing = position->getIsPlaying();
+            host.seconds = transportSeconds (*position, host.ppq, host.tempoBpm, engine.getSampleRate());
+
+            if (const auto bar = position->getPpqPositionOfLastBarStart(); bar.hasValue() && std::isfinite (*bar))
+                host.barStartPpq = *bar;
         }
+
+        heldHost.barStartPpq = host.barStartPpq;
     }
     else if (heldHost.valid)
     {
@@ -398,14 +420,33 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
 
         host.playing = heldHost.playing;
         host.ppq = heldHost.nextPpq;
+        host.seconds = heldHost.nextSeconds;
+        host.barStartPpq = heldHost.barStartPpq;
     }
 
     heldHost.playing = host.playing;
 
     if (host.playing)
+    {
         heldHost.nextPpq = host.ppq + numSamples * host.tempoBpm / (60.0 * engine.getSampleRate());
+        heldHost.nextSeconds = host.seconds + numSamples / engine.getSampleRate();
+    }
 
     return host;
+}
+
+double VelmoDunmoProcessor::transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
+                                              double sampleRate)
+{
+    // The sample count is exact where the host gives it; seconds come next; a position in beats
+    // alone is read at the current tempo.
+    if (const auto samples = position.getTimeInSamples(); samples.hasValue() && sampleRate > 0.0)
+        return (double) *samples / sampleRate;
+
+    if (const auto seconds = position.getTimeInSeconds(); seconds.hasValue() && std::isfinite (*seconds))
+        return *seconds;
+
+    return ppq * 60.0 / tempoBpm;
 }
 
 DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) const
@@ -429,6 +470,10 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) 
     s.crossoverHz = raw.crossover.load();
     s.outputTrimDb = raw.outputTrim.load();
     s.delta = raw.delta.load() > 0.5f;
+    s.freeRate = raw.rateMode.load() > 0.5f;
+    s.freeLengthSeconds = (double) juce::jlimit (minimumFreeLengthMs, maximumFreeLengthMs, raw.freeLength.load()) * 0.001;
+    s.swingFraction = juce::jlimit (0.0f, 1.0f, raw.swing.load() * 0.01f);
+    s.stereoMode = juce::jlimit (0, 2, (int) raw.stereoMode.load());
 
     // The detector's own settings matter only where it runs.
     if (s.triggerMode == DunmoPumpEngine::audioTrigger)

@@ -108,7 +108,8 @@ private:
         explicit RawParameters (const juce::AudioProcessorValueTreeState& state);
 
         RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
-            bpm, outputTrim, bypass, lookahead, triggerLowCut, triggerHighCut, triggerHold, listen, delta, midiOutNote;
+            bpm, outputTrim, bypass, lookahead, triggerLowCut, triggerHighCut, triggerHold, listen, delta, midiOutNote, rateMode,
+            freeLength, swing, stereoMode;
     };
 
     using CurveTable = DunmoPumpEngine::CurveTable;
@@ -127,6 +128,8 @@ private:
         double tempoBpm = 0.0;
         bool playing = false;
         double nextPpq = 0.0;
+        double nextSeconds = 0.0;
+        double barStartPpq = 0.0;
     };
 
     // Moves the reported latency with "Lookahead", on the message thread: hosts are told of a
@@ -151,6 +154,8 @@ private:
     void refreshAudioTable();
     DunmoPumpEngine::Position readHostPosition (int numSamples);
     // The settings of a block; `hostBypassed` where the host bypasses the plug-in itself.
+    static double transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
+                                    double sampleRate);
     DunmoPumpEngine::Settings readSettings (bool hostBypassed) const;
     int readMidiOutNote() const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
