@@ -34,6 +34,12 @@ public:
             info.setBpm (*bpm);
         if (ppq)
             info.setPpqPosition (*ppq);
+        if (timeInSamples)
+            info.setTimeInSamples (*timeInSamples);
+        if (timeInSeconds)
+            info.setTimeInSeconds (*timeInSeconds);
+        if (barStart)
+            info.setPpqPositionOfLastBarStart (*barStart);
         info.setIsPlaying (playing);
         return info;
     }
@@ -41,6 +47,9 @@ public:
     bool present = true;
     std::optional<double> bpm;
     std::optional<double> ppq;
+    std::optional<juce::int64> timeInSamples;
+    std::optional<double> timeInSeconds;
+    std::optional<double> barStart;
     bool playing = false;
 };
 

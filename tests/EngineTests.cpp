@@ -151,6 +151,48 @@ TEST_F (SyncEngine, FreeRunsFromTheLastHostPositionWhenStopped)
     EXPECT_FALSE (processor.getReadout().hostPlaying);
 }
 
+TEST_F (SyncEngine, FreeCycleTakesTheHostsTimeInSamplesElseSecondsElseBeats)
+{
+    // A 100 ms cycle: the phase is the transport's time in tenths of a second, from its start.
+    set (ParamIDs::rateMode, 1.0f);
+    set (ParamIDs::freeLength, 100.0f);
+
+    const struct
+    {
+        std::optional<juce::int64> samples;
+        std::optional<double> seconds;
+        double ppq;
+        float phase;
+    } cases[] = {
+        { 7200, 0.9, 3.0, 0.5f },          // 0.15 s in samples wins
+        { std::nullopt, 0.125, 3.0, 0.25f }, // then seconds
+        { std::nullopt, std::nullopt, 0.15, 0.75f }, // then beats at 120 BPM: 0.075 s
+    };
+
+    for (const auto& c : cases)
+    {
+        playHead.timeInSamples = c.samples;
+        playHead.timeInSeconds = c.seconds;
+        playHead.ppq = c.ppq;
+        EXPECT_NEAR (run (1).getSample (0, 0), c.phase, tolerance) << c.ppq;
+    }
+}
+
+TEST_F (SyncEngine, SwingPairsCountFromTheHostsBarStart)
+{
+    // Eighths at 120 BPM with full swing: the first of a pair takes 0.75 of a beat. In the second
+    // bar of a 7/8 piece (from beat 3.5), beat 4.5 is a pair's start, not beat 4.
+    set (ParamIDs::rate, 7.0f);
+    set (ParamIDs::swing, 100.0f);
+    playHead.barStart = 3.5;
+
+    for (const auto& [ppq, phase] : { std::pair { 3.5, 0.0f }, { 4.0, 2.0f / 3.0f }, { 4.25, 0.0f }, { 4.375, 0.5f }, { 4.5, 0.0f } })
+    {
+        playHead.ppq = ppq;
+        EXPECT_NEAR (run (1).getSample (0, 0), phase, 1.0e-5f) << ppq;
+    }
+}
+
 TEST (SyncClock, WithoutAnyHostPositionTheBpmParameterClocksTheCycle)
 {
     for (const bool withPlayHead : { true, false })

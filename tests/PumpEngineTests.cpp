@@ -81,6 +81,7 @@ struct Engine
                                            sidechain != nullptr ? sidechain + done : nullptr, times.data(), (int) times.size() };
             readout = engine.process (settings, position, block);
             position.ppq += n * position.tempoBpm / 60.0 / sampleRate;
+            position.seconds += n / sampleRate;
             output.insert (output.end(), left.begin(), left.end());
             done += (size_t) n;
         }
@@ -557,5 +558,206 @@ TEST (PumpEngine, KickVelocityFollowsTheKicksLevel)
         EXPECT_GT (velocity, previous) << peakDb;
         EXPECT_LE (velocity, 127);
         previous = velocity;
+    }
+}
+
+namespace
+{
+// How far apart two phases are around the cycle.
+double phaseDistance (double a, double b)
+{
+    const auto d = std::abs (a - b);
+    return std::min (d, 1.0 - d);
+}
+
+// The samples at which a ramp curve's output falls back: where the cycle restarts.
+std::vector<int> restartsOf (const std::vector<float>& out)
+{
+    std::vector<int> restarts;
+    for (size_t n = 1; n < out.size(); ++n)
+        if (out[n] < out[n - 1] - 0.5f)
+            restarts.push_back ((int) n);
+    return restarts;
+}
+} // namespace
+
+TEST (PumpEngine, FreeCycleRunsOnTheTransportsSecondsAtAnyTempoAndBlockSize)
+{
+    // Lengths a fraction of a sample away from whole samples, so that each restart's sample is
+    // the next one after the exact time.
+    const struct
+    {
+        double lengthMs, tempoBpm, startSeconds;
+        std::vector<int> blockSizes;
+    } cases[] = {
+        { 375.01, 120.0, 0.0, { 512 } },
+        { 5.003, 90.0, 0.0, { 64 } },
+        { 1234.567, 150.0, 3.7, { 1, 17, 480, 4096 } },
+        { 3999.99, 61.0, 0.25, { 4096 } },
+    };
+
+    for (const auto kernels : kernelSets())
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.lengthMs) + " ms, blocks of " + juce::String (c.blockSizes.front()));
+            Engine e (kernels);
+            e.settings.freeRate = true;
+            e.settings.freeLengthSeconds = c.lengthMs / 1000.0;
+            e.position = { c.tempoBpm, 7.3, true };
+            e.position.seconds = c.startSeconds;
+
+            const auto period = c.lengthMs / 1000.0 * sampleRate;
+            const auto length = (int) (2.5 * period) + 100;
+            const auto out = e.runSignal (std::vector<float> ((size_t) length, 1.0f), c.blockSizes);
+
+            for (int n = 0; n < length; ++n)
+            {
+                const auto expected = std::fmod ((c.startSeconds * sampleRate + n) / period, 1.0);
+                ASSERT_LT (phaseDistance (out[(size_t) n], expected), 1.0e-4) << "sample " << n;
+            }
+
+            const auto restarts = restartsOf (out);
+            const auto first = std::floor (c.startSeconds * sampleRate / period) + 1.0;
+            ASSERT_GE (restarts.size(), 2u);
+            for (size_t m = 0; m < restarts.size(); ++m)
+                EXPECT_EQ (restarts[m], (int) std::ceil ((first + (double) m) * period - c.startSeconds * sampleRate)) << m;
+
+            // A loop jumps the transport back: the cycle is where it was the first time there.
+            e.position.seconds = c.startSeconds + 0.0021;
+            auto again = e.run (4);
+            EXPECT_LT (phaseDistance (again[0], std::fmod ((c.startSeconds + 0.0021) * sampleRate / period, 1.0)), 1.0e-4);
+
+            // Stopped, the cycle runs on from where the transport left it.
+            e.position.playing = false;
+            e.position.seconds = 99.0;
+            again = e.run (4);
+            EXPECT_LT (phaseDistance (again[0], std::fmod ((c.startSeconds + 0.0021) * sampleRate / period + 4.0 / period, 1.0)),
+                       1.0e-4);
+        }
+    }
+}
+
+TEST (PumpEngine, FreeLengthIsTheOneShotsLengthAtAnyTempo)
+{
+    for (const auto tempo : { 60.0, 174.0 })
+    {
+        Engine e;
+        e.settings.triggerMode = DunmoPumpEngine::midiTrigger;
+        e.settings.freeRate = true;
+        e.settings.freeLengthSeconds = 0.02;
+        e.position = { tempo, 0.0, true };
+        const auto out = e.run (2000, 1.0f, { 100 });
+
+        EXPECT_NEAR (out[100], 0.0f, tolerance) << tempo;
+        EXPECT_NEAR (out[100 + 480], 0.5f, 1.0e-5f) << tempo;
+        EXPECT_NEAR (out[100 + 959], 959.0f / 960.0f, 1.0e-5f) << tempo;
+        EXPECT_EQ (out[100 + 960], 1.0f) << tempo;
+    }
+}
+
+TEST (PumpEngine, SwingMovesTheSecondCycleOfEachPairCountedFromTheBar)
+{
+    // Eighths at 120 BPM, then 90: pairs of a beat. In 4/4 the bar starts on a pair; in 7/8 the
+    // second bar starts at beat 3.5, half-way through the clock's pairs, and the pairs move with it.
+    for (const auto swing : { 0.0f, 0.4f, 1.0f })
+    {
+        for (const auto barStart : { 0.0, 3.5 })
+        {
+            SCOPED_TRACE (juce::String (swing) + " swing, bar at " + juce::String (barStart));
+            Engine e;
+            e.settings.cycleBeats = 0.5;
+            e.settings.swingFraction = swing;
+            e.position = { 120.0, barStart, true };
+            e.position.barStartPpq = barStart;
+
+            std::vector<float> out;
+            std::vector<double> ppqOf;
+            for (int block = 0; block < 1600; ++block)
+            {
+                e.position.tempoBpm = block < 800 ? 120.0 : 90.0;
+                const auto step = e.position.tempoBpm / 60.0 / sampleRate;
+                const auto chunk = e.run (256);
+                for (int k = 0; k < 256; ++k)
+                {
+                    out.push_back (chunk[(size_t) k]);
+                    ppqOf.push_back (e.position.ppq + k * step);
+                }
+                e.position.ppq += 256 * step;
+            }
+
+            const auto firstShare = 0.5 + 0.25 * swing;
+            const auto restarts = restartsOf (out);
+            ASSERT_GT (restarts.size(), 20u);
+            int late = 0;
+            for (const auto n : restarts)
+            {
+                // Each restart falls on a pair's start or on its second cycle's start, within the
+                // sample it lands on.
+                const auto inPair = std::fmod (ppqOf[(size_t) n] - barStart, 1.0);
+                const auto step = ppqOf[(size_t) n] - ppqOf[(size_t) n - 1];
+                const auto onPair = inPair < step || inPair > 1.0 - step;
+                const auto onSecond = std::abs (inPair - firstShare) < step;
+                EXPECT_TRUE (onPair || onSecond) << "restart at beat " << ppqOf[(size_t) n];
+                late += onSecond && ! onPair ? 1 : 0;
+            }
+            EXPECT_GE (late, (int) restarts.size() / 2 - 1);
+        }
+    }
+}
+
+TEST (PumpEngine, MidOrSideAloneLeavesTheOtherExactlyAlone)
+{
+    const auto tone = swellingTone (6000);
+
+    for (const auto kernels : kernelSets())
+    {
+        for (const auto band : { DunmoPumpEngine::fullBand, DunmoPumpEngine::lowBand, DunmoPumpEngine::highBand })
+        {
+            for (const auto trigger : { DunmoPumpEngine::syncTrigger, DunmoPumpEngine::audioTrigger })
+            {
+                // Left and right of a stereo mode's output for an input whose right channel is the
+                // left times `rightSign`; the kicks for Audio come in on a mono sidechain.
+                auto run = [&] (int stereoMode, float rightSign, float depth = 1.0f)
+                {
+                    Engine e (kernels);
+                    e.settings.depthFraction = depth;
+                    e.settings.bandMode = band;
+                    e.settings.triggerMode = trigger;
+                    e.settings.thresholdDb = -30.0f;
+                    e.settings.stereoMode = stereoMode;
+                    e.settings.smoothMs = 2.0f;
+                    e.settings.mixFraction = 0.9f;
+                    e.position = { 120.0, 0.3, true };
+                    const auto kicks = kickAt (700, -6.0f, (int) tone.size());
+
+                    std::vector<float> left (tone), right (tone.size());
+                    for (size_t n = 0; n < tone.size(); ++n)
+                        right[n] = rightSign * tone[n];
+                    for (size_t done = 0; done < tone.size(); done += 300)
+                    {
+                        DunmoPumpEngine::Block block { left.data() + done, right.data() + done, 300, kicks.data() + done,
+                                                       kicks.data() + done };
+                        e.engine.process (e.settings, e.position, block);
+                        e.position.ppq += 300 * 2.0 / sampleRate;
+                    }
+                    return std::make_pair (left, right);
+                };
+
+                SCOPED_TRACE ("band " + juce::String (band) + ", trigger " + juce::String (trigger));
+                const auto pumpedMid = run (DunmoPumpEngine::stereoLeftRight, 1.0f);
+                const auto pumpedSide = run (DunmoPumpEngine::stereoLeftRight, -1.0f);
+                ASSERT_NE (pumpedMid.first, tone);
+                // Untouched is the input itself, or with a band split the bands summed unpumped.
+                const auto untouched = band == DunmoPumpEngine::fullBand ? tone : run (DunmoPumpEngine::stereoLeftRight, 1.0f, 0.0f).first;
+
+                // A signal that is all mid pumps in Mid as in L/R, and passes Side untouched.
+                EXPECT_EQ (run (DunmoPumpEngine::stereoMid, 1.0f), pumpedMid);
+                EXPECT_EQ (run (DunmoPumpEngine::stereoSide, 1.0f).first, untouched);
+                // And the other way round for one that is all side.
+                EXPECT_EQ (run (DunmoPumpEngine::stereoSide, -1.0f), pumpedSide);
+                EXPECT_EQ (run (DunmoPumpEngine::stereoMid, -1.0f).first, untouched);
+            }
+        }
     }
 }

@@ -113,6 +113,9 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 f.set (ParamIDs::triggerHold, 30.0f);
                 f.set (m.trigger == 2 && m.band == 0 ? ParamIDs::listen : ParamIDs::delta, 1.0f);
                 f.set (ParamIDs::midiOutNote, 36.0f);
+                f.set (ParamIDs::rateMode, 1.0f);
+                f.set (ParamIDs::swing, 60.0f);
+                f.set (ParamIDs::stereoMode, (float) (1 + m.band % 2));
             }
             f.playHead.bpm = 124.0;
             f.playHead.ppq = 0.0;
