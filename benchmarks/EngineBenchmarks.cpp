@@ -47,7 +47,12 @@ enum class Mode
     // A kick per beat in the sidechain instead of a steady tone, without and with the kicks sent
     // out as MIDI notes: only kicks make notes, and they cost the detector something of their own.
     audioKicksLow,
-    audioKicksLowMidiOut
+    audioKicksLowMidiOut,
+    // The free cycle, swing and mid or side alone, on the Sync modes.
+    syncFullFree,
+    syncFullSwing,
+    syncFullMid,
+    syncLowSide
 };
 
 bool isAmong (Mode mode, std::initializer_list<Mode> modes)
@@ -116,7 +121,8 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
     processor.prepareToPlay (sampleRate, blockSize);
 
     setParameter (processor, ParamIDs::bypass, mode == Mode::bypass ? 1.0f : 0.0f);
-    setParameter (processor, ParamIDs::band, (mode == Mode::syncLow || sidechain) ? 1.0f : (mode == Mode::syncHigh ? 2.0f : 0.0f));
+    setParameter (processor, ParamIDs::band,
+                  (mode == Mode::syncLow || mode == Mode::syncLowSide || sidechain) ? 1.0f : (mode == Mode::syncHigh ? 2.0f : 0.0f));
     setParameter (processor, ParamIDs::trigger, mode == Mode::midiFull ? 1.0f : (sidechain ? 2.0f : 0.0f));
     setParameter (processor, ParamIDs::spread, 10.0f);
 
@@ -130,6 +136,12 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
         setParameter (processor, ParamIDs::triggerLowCut, 60.0f);
     if (mode == Mode::audioKicksLowMidiOut)
         setParameter (processor, ParamIDs::midiOutNote, (float) kickOutNote);
+    if (mode == Mode::syncFullFree)
+        setParameter (processor, ParamIDs::rateMode, 1.0f);
+    if (mode == Mode::syncFullSwing)
+        setParameter (processor, ParamIDs::swing, 60.0f);
+    if (mode == Mode::syncFullMid || mode == Mode::syncLowSide)
+        setParameter (processor, ParamIDs::stereoMode, mode == Mode::syncFullMid ? 1.0f : 2.0f);
 
     // A lookahead that did not take would measure the mode without it.
     if (processor.getLatencySamples() != (usesLookahead (mode) ? juce::roundToInt (lookaheadMs * 0.001 * sampleRate) : 0))
@@ -301,6 +313,10 @@ BENCHMARK_CAPTURE (processorBenchmark, AudioKicksLowMidiOut, Mode::audioKicksLow
     ->Name ("AudioKicksLowMidiOut")
     ->Arg (64)
     ->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFullFree, Mode::syncFullFree, false)->Name ("SyncFullFree")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFullSwing, Mode::syncFullSwing, false)->Name ("SyncFullSwing")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFullMid, Mode::syncFullMid, false)->Name ("SyncFullMid")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncLowSide, Mode::syncLowSide, false)->Name ("SyncLowSide")->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncFullSse2, Mode::syncFull, true)->Name ("SyncFullSse2")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncLowSse2, Mode::syncLow, true)->Name ("SyncLowSse2")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, MidiFullSse2, Mode::midiFull, true)->Name ("MidiFullSse2")->Arg (512);
