@@ -96,6 +96,7 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     kickRestartCount = 0;
     bypassMix = bypassed ? 1.0f : 0.0f;
     bypassFadeStep = (float) (1.0 / (bypassFadeSeconds * sampleRate));
+    secondsPerSample = 1.0 / sampleRate;
     smoothMsInUse = -1.0f;
     trimDbInUse = outputTrimDb;
     trimGainInUse = PumpDsp::decibelsToGain (outputTrimDb);
@@ -152,6 +153,39 @@ void DunmoPumpEngine::setKernelSet (KernelSet set) noexcept
 #else
     (void) set;
 #endif
+}
+
+inline DunmoPumpEngine::CycleClock DunmoPumpEngine::cycleClock (const Settings& settings, const Position& position,
+                                                        double beatsPerSample) const noexcept
+{
+    CycleClock clock;
+
+    if (settings.freeRate)
+    {
+        // Seconds from the transport's start, so that a loop plays the same every time.
+        clock.perSample = secondsPerSample;
+        clock.nudge = settings.nudgeMs / 1000.0;
+        clock.cycle = std::max (settings.freeLengthSeconds, 0.001);
+        clock.position = position.playing ? position.seconds : freeRunSeconds;
+    }
+    else
+    {
+        clock.perSample = beatsPerSample;
+        clock.nudge = settings.nudgeMs / 1000.0 * position.tempoBpm / 60.0;
+        clock.cycle = settings.cycleBeats;
+        clock.position = position.playing ? position.ppq : freeRunBeats;
+
+        // Swing pairs cycles from the bar's start: a pair starts on the bar's first cycle, so the
+        // late cycle falls where swung drums play theirs.
+        if (position.playing && settings.swingFraction > 0.0f)
+        {
+            const auto cyclesToBar = std::floor (position.barStartPpq / clock.cycle);
+            if (std::isfinite (cyclesToBar) && std::fmod (std::abs (cyclesToBar), 2.0) >= 1.0)
+                clock.pairOffset = clock.cycle;
+        }
+    }
+
+    return clock;
 }
 
 DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, const Position& position, const Block& block) noexcept
@@ -256,7 +290,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
         outputGain.process (block.left, block.right, block.numSamples);
 
     // Both free-running clocks go on, so that either takes over where the transport stopped.
-    const auto blockSeconds = block.numSamples / sampleRate;
+    const auto blockSeconds = block.numSamples * secondsPerSample;
 
     if (! position.playing)
     {
@@ -282,39 +316,6 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     readout.phase = lastPhase;
     readout.gain = stereoMode == stereoSide ? gainRight : gainLeft;
     return readout;
-}
-
-DunmoPumpEngine::CycleClock DunmoPumpEngine::cycleClock (const Settings& settings, const Position& position,
-                                                        double beatsPerSample) const noexcept
-{
-    CycleClock clock;
-
-    if (settings.freeRate)
-    {
-        // Seconds from the transport's start, so that a loop plays the same every time.
-        clock.perSample = 1.0 / sampleRate;
-        clock.nudge = settings.nudgeMs / 1000.0;
-        clock.cycle = std::max (settings.freeLengthSeconds, 0.001);
-        clock.position = position.playing ? position.seconds : freeRunSeconds;
-    }
-    else
-    {
-        clock.perSample = beatsPerSample;
-        clock.nudge = settings.nudgeMs / 1000.0 * position.tempoBpm / 60.0;
-        clock.cycle = settings.cycleBeats;
-        clock.position = position.playing ? position.ppq : freeRunBeats;
-
-        // Swing pairs cycles from the bar's start: a pair starts on the bar's first cycle, so the
-        // late cycle falls where swung drums play theirs.
-        if (position.playing && settings.swingFraction > 0.0f)
-        {
-            const auto cyclesToBar = std::floor (position.barStartPpq / clock.cycle);
-            if (std::isfinite (cyclesToBar) && std::fmod (std::abs (cyclesToBar), 2.0) >= 1.0)
-                clock.pairOffset = clock.cycle;
-        }
-    }
-
-    return clock;
 }
 
 void DunmoPumpEngine::processBypassed (const Block& block) noexcept

@@ -263,6 +263,7 @@ private:
     void changeLookahead (int samples) noexcept;
 
     double sampleRate = 44100.0;
+    double secondsPerSample = 1.0 / 44100.0;
     float bypassFadeStep = 1.0f / 441.0f;
     float smoothMsInUse = -1.0f, smoothCoefficientInUse = 1.0f;
     float trimDbInUse = 0.0f, trimGainInUse = 1.0f;

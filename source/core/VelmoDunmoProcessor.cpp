@@ -258,6 +258,7 @@ void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
                     maximumLookaheadMs * 0.001);
 
     preparedSampleRate = sampleRate;
+    secondsPerSample = 1.0 / sampleRate;
     updateLatency();
     engine.setLookaheadSamples (lookaheadForAudio.load());
 
@@ -404,7 +405,7 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
         {
             host.ppq = *ppq;
             host.playing = position->getIsPlaying();
-            host.seconds = transportSeconds (*position, host.ppq, host.tempoBpm, engine.getSampleRate());
+            host.seconds = transportSeconds (*position, host.ppq, host.tempoBpm, secondsPerSample);
 
             if (const auto bar = position->getPpqPositionOfLastBarStart(); bar.hasValue() && std::isfinite (*bar))
                 host.barStartPpq = *bar;
@@ -429,19 +430,19 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
     if (host.playing)
     {
         heldHost.nextPpq = host.ppq + numSamples * host.tempoBpm / (60.0 * engine.getSampleRate());
-        heldHost.nextSeconds = host.seconds + numSamples / engine.getSampleRate();
+        heldHost.nextSeconds = host.seconds + numSamples * secondsPerSample;
     }
 
     return host;
 }
 
 double VelmoDunmoProcessor::transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
-                                              double sampleRate)
+                                              double secondsPerSample)
 {
     // The sample count is exact where the host gives it; seconds come next; a position in beats
     // alone is read at the current tempo.
-    if (const auto samples = position.getTimeInSamples(); samples.hasValue() && sampleRate > 0.0)
-        return (double) *samples / sampleRate;
+    if (const auto samples = position.getTimeInSamples())
+        return (double) *samples * secondsPerSample;
 
     if (const auto seconds = position.getTimeInSeconds(); seconds.hasValue() && std::isfinite (*seconds))
         return *seconds;
@@ -470,10 +471,12 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) 
     s.crossoverHz = raw.crossover.load();
     s.outputTrimDb = raw.outputTrim.load();
     s.delta = raw.delta.load() > 0.5f;
+    // The parameters' ranges bound these, and the engine takes anything else as its default.
     s.freeRate = raw.rateMode.load() > 0.5f;
-    s.freeLengthSeconds = (double) juce::jlimit (minimumFreeLengthMs, maximumFreeLengthMs, raw.freeLength.load()) * 0.001;
-    s.swingFraction = juce::jlimit (0.0f, 1.0f, raw.swing.load() * 0.01f);
-    s.stereoMode = juce::jlimit (0, 2, (int) raw.stereoMode.load());
+    if (s.freeRate)
+        s.freeLengthSeconds = (double) raw.freeLength.load() * 0.001;
+    s.swingFraction = raw.swing.load() * 0.01f;
+    s.stereoMode = (int) raw.stereoMode.load();
 
     // The detector's own settings matter only where it runs.
     if (s.triggerMode == DunmoPumpEngine::audioTrigger)

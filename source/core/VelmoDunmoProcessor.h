@@ -155,7 +155,7 @@ private:
     DunmoPumpEngine::Position readHostPosition (int numSamples);
     // The settings of a block; `hostBypassed` where the host bypasses the plug-in itself.
     static double transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
-                                    double sampleRate);
+                                    double secondsPerSample);
     DunmoPumpEngine::Settings readSettings (bool hostBypassed) const;
     int readMidiOutNote() const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
@@ -186,6 +186,7 @@ private:
     // The version of the table the engine plays; audio thread.
     int audioTableVersion = 1;
     HeldHostPosition heldHost;
+    double secondsPerSample = 1.0 / 44100.0;
 
     DunmoPumpEngine engine;
 
