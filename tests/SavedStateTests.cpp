@@ -1,6 +1,7 @@
-// Sessions saved before the trigger, lookahead and MIDI out parameters existed must play exactly as
-// they did. Each state under fixtures/saved-states was saved by that release, and beside it is what
-// that release rendered from it (SavedStateRender.h), once per kernel set. The states:
+// Sessions saved by earlier releases must play exactly as they did. Each state under
+// fixtures/saved-states was saved by the release named below, and beside it is what that release
+// rendered from it (SavedStateRender.h), once per kernel set.
+// Saved before the trigger, lookahead and MIDI out parameters existed:
 //   sync-sixteenths        Sync, 1/16, spread 25 %, nudge 6.5 ms, depth 80 %, factory curve 2
 //   sync-eighth-triplets   Sync, 1/8T, spread -30 %, nudge -9.2 ms, mix 70 %, band High at 260 Hz,
 //                          a curve of the user's own
@@ -8,6 +9,11 @@
 //   audio-sidechain        Audio from the sidechain, threshold -20 dB, band Low at 110 Hz
 //   audio-main             Audio from the main input, threshold -14 dB, band High, output +3.5 dB
 //   sync-bypassed          Sync with bypass on, output -6 dB, tempo 99 (unused: the host plays)
+// Saved with those, before free length, swing and the stereo mode existed:
+//   audio-lookahead-band   Audio from the sidechain, threshold -8 dB, lookahead 4 ms, trigger band
+//                          60 to 1200 Hz, hold 120 ms (every other kick), MIDI out note 36
+//   sync-delta-lookahead   Sync, 1/8, lookahead 2.5 ms, delta on, band Low
+//   audio-listen           Audio from the main input, listen on, trigger low cut 150 Hz
 #include "SavedStateRender.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +33,13 @@ const SavedState savedStates[] = {
     { "audio-sidechain", true },
     { "audio-main", false },
     { "sync-bypassed", false },
+    { "audio-lookahead-band", true },
+    { "sync-delta-lookahead", false },
+    { "audio-listen", false },
 };
 
-// Values away from the defaults for every parameter the saved states do not know.
+// Values away from the defaults for every parameter added after the oldest saved states: loading a
+// state must reset those it does not hold and set those it does.
 const std::pair<juce::String, float> laterParameters[] = {
     { ParamIDs::lookahead, 4.0f },
     { ParamIDs::triggerLowCut, 80.0f },
