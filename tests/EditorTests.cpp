@@ -655,7 +655,7 @@ TEST_F (EditorTest, CurveRowKeepsEveryControlUsableAtEveryAllowedSize)
         SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
 
         // Left to right without overlaps, inside the curve panel.
-        const char* const row[] = {"curveLabel", "prevButton", "presetBox", "nextButton", "rateLabel", "rateBox"};
+        const char* const row[] = {"curveLabel", "prevButton", "presetBox", "nextButton", "rateMode", "rateBox"};
         auto right = access->bounds ("curvePanel").getX();
         for (const auto* name : row)
         {
