@@ -101,6 +101,30 @@ public:
     {
         return editor.rateBox;
     }
+    juce::Slider& freeLength()
+    {
+        return editor.freeLengthSlider;
+    }
+    VelmoPillButton& rateMode()
+    {
+        return editor.rateModeButton;
+    }
+    Knob& swing()
+    {
+        return editor.swingKnob;
+    }
+    VelmoPillButton& stereoLR()
+    {
+        return editor.lrButton;
+    }
+    VelmoPillButton& stereoMid()
+    {
+        return editor.midButton;
+    }
+    VelmoPillButton& stereoSide()
+    {
+        return editor.sideButton;
+    }
     juce::TextButton& prevButton()
     {
         return editor.prevButton;
@@ -203,7 +227,8 @@ public:
                 &e.thresholdKnob.slider, &e.fullButton, &e.lowButton, &e.highButton, &e.crossoverKnob.slider,
                 &e.outputTrimSlider, &e.bypassToggle, &e.detectorButton, &e.lowCutKnob.slider, &e.highCutKnob.slider,
                 &e.holdKnob.slider, &e.listenButton, &e.lookaheadKnob.slider, &e.latencyLabel, &e.midiOutKnob.slider,
-                &e.deltaButton};
+                &e.deltaButton, &e.freeLengthSlider, &e.rateModeButton, &e.swingKnob.slider, &e.lrButton, &e.midButton,
+                &e.sideButton};
     }
 
     // Bounds of a control or a backdrop panel by name.
@@ -230,8 +255,9 @@ public:
             {"prevButton", &e.prevButton},
             {"presetBox", &e.presetBox},
             {"nextButton", &e.nextButton},
-            {"rateLabel", &e.rateLabel},
+            {"rateMode", &e.rateModeButton},
             {"rateBox", &e.rateBox},
+            {"freeLength", &e.freeLengthSlider},
             {"curveEditor", &e.curveEditor},
             {"triggerCaption", &e.triggerCaption},
             {"SYNC", &e.syncButton},
@@ -242,6 +268,12 @@ public:
             {"FULL", &e.fullButton},
             {"LOW", &e.lowButton},
             {"HIGH", &e.highButton},
+            {"stereoCaption", &e.stereoCaption},
+            {"L/R", &e.lrButton},
+            {"MID", &e.midButton},
+            {"SIDE", &e.sideButton},
+            {"swing", &e.swingKnob.slider},
+            {"swing caption", &e.swingKnob.label},
             {"outputCaption", &e.outputCaption},
             {"ladderMeter", &e.ladderMeter},
             {"outputTrimSlider", &e.outputTrimSlider},

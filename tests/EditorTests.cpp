@@ -58,8 +58,9 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "prevButton", {90, 90, 28, 30}},
         {1100, 640, "presetBox", {122, 90, 200, 30}},
         {1100, 640, "nextButton", {326, 90, 28, 30}},
-        {1100, 640, "rateLabel", {378, 90, 50, 30}},
-        {1100, 640, "rateBox", {434, 90, 110, 30}},
+        {1100, 640, "rateMode", {378, 90, 56, 30}},
+        {1100, 640, "rateBox", {440, 90, 110, 30}},
+        {1100, 640, "freeLength", {440, 90, 110, 30}},
         {1100, 640, "curveEditor", {32, 128, 536, 476}},
         {1100, 640, "depth", {619, 108, 70, 88}},
         {1100, 640, "depth caption", {598, 92, 113, 16}},
@@ -74,12 +75,18 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "SYNC", {596, 350, 104, 30}},
         {1100, 640, "MIDI", {596, 384, 104, 30}},
         {1100, 640, "AUDIO", {596, 418, 104, 30}},
-        {1100, 640, "midiNote", {738, 368, 60, 78}},
-        {1100, 640, "midiNote caption", {710, 352, 116, 16}},
-        {1100, 640, "threshold", {858, 368, 60, 78}},
-        {1100, 640, "threshold caption", {830, 352, 116, 16}},
+        {1100, 640, "swing", {718, 368, 60, 78}},
+        {1100, 640, "swing caption", {710, 352, 76, 16}},
+        {1100, 640, "midiNote", {798, 368, 60, 78}},
+        {1100, 640, "midiNote caption", {790, 352, 76, 16}},
+        {1100, 640, "threshold", {878, 368, 60, 78}},
+        {1100, 640, "threshold caption", {870, 352, 76, 16}},
         {1100, 640, "modeHintLabel", {598, 449, 348, 32}},
-        {1100, 640, "bandCaption", {596, 486, 352, 16}},
+        {1100, 640, "bandCaption", {596, 486, 248, 16}},
+        {1100, 640, "stereoCaption", {844, 486, 104, 16}},
+        {1100, 640, "L/R", {844, 502, 104, 30}},
+        {1100, 640, "MID", {844, 536, 104, 30}},
+        {1100, 640, "SIDE", {844, 570, 104, 30}},
         {1100, 640, "FULL", {596, 502, 104, 30}},
         {1100, 640, "LOW", {596, 536, 104, 30}},
         {1100, 640, "HIGH", {596, 570, 104, 30}},
@@ -119,6 +126,8 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1800, 1100, "DELTA", {1562, 249, 84, 30}},
         {1800, 1100, "HIGH", {1296, 570, 104, 30}},
         {1800, 1100, "crossover", {1438, 520, 60, 78}},
+        {1800, 1100, "SIDE", {1544, 570, 104, 30}},
+        {1800, 1100, "rateBox", {440, 90, 110, 30}},
         {1800, 1100, "ladderMeter", {1676, 90, 16, 954}},
         {1800, 1100, "outputTrimSlider", {1692, 90, 76, 954}},
         {1800, 1100, "modePanel", {1286, 324, 372, 750}},
@@ -130,6 +139,7 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {960, 600, "HIGH", {456, 546, 104, 18}},
         {960, 600, "crossover", {600, 512, 56, 58}},
         {960, 600, "crossover caption", {570, 496, 116, 16}},
+        {960, 600, "SIDE", {704, 546, 104, 18}},
         {960, 600, "DETECTOR", {696, 334, 112, 16}},
         {960, 600, "DELTA", {722, 249, 84, 30}},
     };
@@ -579,12 +589,62 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
         EXPECT_EQ (access->rateBox().getText(), c.rate);
     }
 
+    // A free cycle has no beats, only quarters of itself; a swung one keeps only its ends, since its
+    // stretch differs between the two cycles of a pair. Swing acts in Sync alone.
+    const struct
+    {
+        float rateMode, swing, trigger;
+        int divisions;
+    } clockCases[] = {{1.0f, 0.0f, 0.0f, 4}, {0.0f, 0.1f, 0.0f, 1}, {1.0f, 60.0f, 0.0f, 1}, {0.0f, 60.0f, 1.0f, 8}, {0.0f, 100.0f, 2.0f, 8}, {0.0f, 0.0f, 0.0f, 8}};
+    setParameter (ParamIDs::rate, 0.0f);
+    for (const auto& c : clockCases)
+    {
+        setParameter (ParamIDs::rateMode, c.rateMode);
+        setParameter (ParamIDs::swing, c.swing);
+        setParameter (ParamIDs::trigger, c.trigger);
+        editor->timerCallback();
+        EXPECT_EQ (access->curveEditor().getGridDivisions(), c.divisions) << c.rateMode << " " << c.swing << " " << c.trigger;
+    }
+
     setParameter (ParamIDs::depth, 40.0f);
     VelmoDunmoProcessorTestAccess::publishPlayhead (processor, 0.3f, 0.6f);
     editor->timerCallback();
     EXPECT_NEAR (access->curveEditor().getDepth(), 0.4f, 1.0e-4f);
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadPhase(), 0.3f);
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadGain(), 0.6f);
+}
+
+TEST_F (EditorTest, FreeLengthTakesTheRateBoxPlaceWhileTheRateModeIsFree)
+{
+    openEditor();
+    auto& rateBox = access->rateBox();
+    auto& freeLength = access->freeLength();
+    auto& pill = access->rateMode();
+    editor->timerCallback();
+    EXPECT_TRUE (rateBox.isVisible());
+    EXPECT_FALSE (freeLength.isVisible());
+    EXPECT_EQ (pill.getButtonText(), "TEMPO");
+    EXPECT_EQ (freeLength.getBounds(), rateBox.getBounds());
+
+    // The host switches the mode, the window follows on its next tick, and back.
+    for (const auto free : {true, false, true})
+    {
+        setParameter (ParamIDs::rateMode, free ? 1.0f : 0.0f);
+        editor->timerCallback();
+        EXPECT_EQ (rateBox.isVisible(), !free);
+        EXPECT_EQ (freeLength.isVisible(), free);
+        EXPECT_EQ (pill.getToggleState(), free);
+        EXPECT_EQ (pill.getButtonText(), free ? "FREE" : "TEMPO");
+    }
+
+    // The length reads in milliseconds and takes a typed value with or without the unit.
+    EXPECT_EQ (freeLength.getTextFromValue (freeLength.getValue()), "500.0 ms");
+    EXPECT_EQ (freeLength.getSliderStyle(), juce::Slider::LinearBar);
+    EXPECT_TRUE (freeLength.isTextBoxEditable());
+    for (const auto* typed : {"250 ms", "250"})
+        EXPECT_NEAR (freeLength.getValueFromText (typed), 250.0, 1.0e-3) << typed;
+    setParameter (ParamIDs::freeLength, 1234.5f);
+    EXPECT_EQ (freeLength.getTextFromValue (freeLength.getValue()), "1234.5 ms");
 }
 
 TEST_F (EditorTest, NaNFromTheHostShowsEachParametersDefault)
@@ -655,7 +715,7 @@ TEST_F (EditorTest, CurveRowKeepsEveryControlUsableAtEveryAllowedSize)
         SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
 
         // Left to right without overlaps, inside the curve panel.
-        const char* const row[] = {"curveLabel", "prevButton", "presetBox", "nextButton", "rateLabel", "rateBox"};
+        const char* const row[] = {"curveLabel", "prevButton", "presetBox", "nextButton", "rateMode", "rateBox"};
         auto right = access->bounds ("curvePanel").getX();
         for (const auto* name : row)
         {
@@ -714,6 +774,9 @@ TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOr
         {
             if (access->detector().getToggleState() != open)
                 access->detector().onClick();
+            // The free length shares the rate box's place: one of the two shows at a time.
+            setParameter (ParamIDs::rateMode, open ? 1.0f : 0.0f);
+            editor->timerCallback();
             editor->setSize (size.x, size.y);
             SCOPED_TRACE (juce::String (open ? "open" : "closed") + " at " + juce::String (size.x) + " x " + juce::String (size.y));
 
@@ -932,6 +995,12 @@ TEST_F (EditorTest, EveryControlSetsItsOwnParameterAndFollowsTheHost)
         {"midiOut", ParamIDs::midiOutNote, 36.0f, {-1.0f, 127.0f}, slider (a.midiOut().slider)},
         {"LISTEN", ParamIDs::listen, 1.0f, {0.0f, 1.0f}, toggle (a.listen())},
         {"DELTA", ParamIDs::delta, 1.0f, {0.0f, 1.0f}, toggle (a.delta())},
+        {"swing", ParamIDs::swing, 33.0f, {0.0f, 100.0f}, slider (a.swing().slider)},
+        {"freeLength", ParamIDs::freeLength, 250.0f, {4000.0f, 12.5f}, slider (a.freeLength())},
+        {"rateMode", ParamIDs::rateMode, 1.0f, {0.0f, 1.0f}, toggle (a.rateMode())},
+        {"L/R", ParamIDs::stereoMode, 0.0f, {0.0f, 2.0f}, pill (a.stereoLR(), 0.0f)},
+        {"MID", ParamIDs::stereoMode, 1.0f, {1.0f, 0.0f}, pill (a.stereoMid(), 1.0f)},
+        {"SIDE", ParamIDs::stereoMode, 2.0f, {2.0f, 1.0f}, pill (a.stereoSide(), 2.0f)},
     };
 
     const auto rawValues = [this]

@@ -56,6 +56,12 @@ const TipSample samples[] = {
      "Nota MIDI de salida: manda cada bombo detectado como esta nota por el canal MIDI 1, con más velocity cuanto más fuerte el bombo (Off: sin salida MIDI). Solo en modo Audio."},
     {31, "Delta: plays only what the pump removes (the dry signal minus the pumped one), to hear exactly what the dip takes away.",
      "Delta: suena solo lo que el bombeo le saca a la señal (la señal seca menos la bombeada), para escuchar exactamente qué se lleva el hueco."},
+    {34, "Swing, 0 to 100 %: cycles go in pairs counted from the bar, and the second of each pair starts late, up to the first taking three quarters of the pair. Sync mode only.",
+     "Swing, 0 a 100 %: los ciclos van de a pares contados desde el compás, y el segundo de cada par arranca tarde, hasta que el primero ocupa tres cuartos del par. Solo en modo Sync."},
+    {36, "Mid: only the centre (L+R)/2 pumps and the sides pass untouched: duck the bass and the vocal, keep the wide pads. Spread does nothing here: one signal pumps.",
+     "Mid: solo bombea el centro (L+R)/2 y los costados pasan sin tocarse: baja el bajo y la voz, deja los pads abiertos. El spread no hace nada acá: bombea una sola señal."},
+    {37, "Side: only the sides (L-R)/2 pump and the centre passes untouched: duck the wide pads, keep the centred bass. Spread does nothing here: one signal pumps.",
+     "Side: solo bombean los costados (L-R)/2 y el centro pasa sin tocarse: baja los pads abiertos, deja el bajo centrado. El spread no hace nada acá: bombea una sola señal."},
 };
 } // namespace
 
@@ -74,7 +80,7 @@ TEST_F (EditorTest, SwitchTogglesEveryTipAndRemembersTheLanguage)
     EXPECT_EQ (access->languageSwitch().getName(), "language");
 
     const auto english = tipsOf (*access);
-    ASSERT_EQ (english.size(), 32);
+    ASSERT_EQ (english.size(), 38);
     for (const auto& s : samples)
         EXPECT_EQ (english[s.entry], s.english) << s.entry;
 

@@ -17,6 +17,7 @@ const AccentColours editorAccents{juce::Colour (0xffb8ff6a), juce::Colour (0xff4
 constexpr int refreshIntervalMs = 33;
 constexpr int triggerRadioGroup = 1;
 constexpr int bandRadioGroup = 2;
+constexpr int stereoRadioGroup = 3;
 constexpr float activeAlpha = 1.0f;
 constexpr float inactiveAlpha = 0.4f;
 
@@ -36,8 +37,16 @@ juce::Rectangle<int> centredIn (juce::Rectangle<int> area, int width, int height
 }
 
 // Grid divisions of one cycle: one per beat up to eight, and quarters for cycles shorter than a beat.
-int gridDivisionsForRate (int rate)
+// A free cycle has no beats, so it gets quarters of itself. Swing stretches the first cycle of each
+// pair and squeezes the second, each evenly: one set of lines in the view of a single cycle could
+// mark straight time for one of the two at most, so a swung cycle shows only its start and end.
+int gridDivisionsFor (int rate, bool freeRate, bool swung)
 {
+    if (swung)
+        return 1;
+    if (freeRate)
+        return 4;
+
     const auto beats = rateDivisionBeats (rate);
     return beats >= 1.0 ? (int) std::lround (juce::jmin (beats, 8.0)) : 4;
 }
@@ -86,7 +95,7 @@ juce::Rectangle<int> pillInKnobCell (juce::Rectangle<int> cell)
 VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
-    , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth }, { p.getParameterState(), ParamIDs::listen }, { p.getParameterState(), ParamIDs::delta } }
+    , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth }, { p.getParameterState(), ParamIDs::listen }, { p.getParameterState(), ParamIDs::delta }, { p.getParameterState(), ParamIDs::rateMode }, { p.getParameterState(), ParamIDs::swing }, { p.getParameterState(), ParamIDs::stereoMode } }
     , lookAndFeel (editorAccents)
     , curveActions (
           p, [this] (const DunmoCurve& curve, int presetIndex, int version)
@@ -135,7 +144,6 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     addAndMakeVisible (nextButton);
 
     setupCaption (curveLabel, "CURVA", juce::Justification::centredRight, Palette::muted);
-    setupCaption (rateLabel, "RATE", juce::Justification::centredRight, Palette::muted);
 
     for (int row = 0; row < rateDivisionCount(); ++row)
         rateBox.addItem (rateDivisionLabel (row), row + 1);
@@ -143,12 +151,29 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     if (processorRef.getParameterState().getParameter (ParamIDs::rate) != nullptr)
         rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processorRef.getParameterState(), ParamIDs::rate, rateBox);
 
+    // Dragged sideways or clicked to type, like a knob's value box; the timer decides which of the
+    // two boxes shows.
+    freeLengthSlider.setSliderStyle (juce::Slider::LinearBar);
+    freeLengthSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 0, 0);
+    addChildComponent (freeLengthSlider);
+    if (processorRef.getParameterState().getParameter (ParamIDs::freeLength) != nullptr)
+        freeLengthAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.getParameterState(), ParamIDs::freeLength, freeLengthSlider);
+    // After the attachment, which sets the text functions: the unit is shown and typed with or without.
+    freeLengthSlider.setTextValueSuffix (" ms");
+    rateModeButton.setClickingTogglesState (true);
+    addAndMakeVisible (rateModeButton);
+    if (processorRef.getParameterState().getParameter (ParamIDs::rateMode) != nullptr)
+        rateModeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::rateMode, rateModeButton);
+
     bindChoiceButton (syncButton, ParamIDs::trigger, 0.0f);
     bindChoiceButton (midiButton, ParamIDs::trigger, 1.0f);
     bindChoiceButton (audioButton, ParamIDs::trigger, 2.0f);
     bindChoiceButton (fullButton, ParamIDs::band, 0.0f);
     bindChoiceButton (lowButton, ParamIDs::band, 1.0f);
     bindChoiceButton (highButton, ParamIDs::band, 2.0f);
+    bindChoiceButton (lrButton, ParamIDs::stereoMode, 0.0f);
+    bindChoiceButton (midButton, ParamIDs::stereoMode, 1.0f);
+    bindChoiceButton (sideButton, ParamIDs::stereoMode, 2.0f);
 
     // A disclosure rather than a parameter: lit while the detector's panel is open.
     detectorButton.setClickingTogglesState (false);
@@ -175,9 +200,11 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     setupKnob (holdKnob, ParamIDs::triggerHold, "HOLD");
     setupKnob (lookaheadKnob, ParamIDs::lookahead, "LOOKAHEAD");
     setupKnob (midiOutKnob, ParamIDs::midiOutNote, "MIDI OUT");
+    setupKnob (swingKnob, ParamIDs::swing, "SWING");
 
     setupCaption (triggerCaption, "[ DISPARO ]", juce::Justification::centredLeft, Palette::text);
     setupCaption (bandCaption, "[ BANDA QUE BOMBEA ]", juce::Justification::centredLeft, Palette::text);
+    setupCaption (stereoCaption, "[ STEREO ]", juce::Justification::centredLeft, Palette::text);
     setupCaption (detectorCaption, "[ DETECTOR ]", juce::Justification::centredLeft, Palette::text);
     setupCaption (latencyCaption, "LATENCIA", juce::Justification::centred, Palette::muted);
     setupCaption (latencyLabel, {}, juce::Justification::centred, Palette::text);
@@ -225,6 +252,12 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     tooltips.add (rateBox,
                   "How long one cycle of the curve lasts, in musical time (1/4 = one beat, 1 bar, triplets, dotted...).",
                   es ("Cuánto dura un ciclo de la curva, en tiempo musical (1/4 = un beat, 1 compás, tresillos, con puntillo...)."));
+    tooltips.add (freeLengthSlider,
+                  "Free length, 5 to 4000 ms: how long one cycle lasts, in milliseconds instead of a note value. With the host playing it counts from the transport's start, so a loop plays the same each time. Drag sideways or click to type.",
+                  es ("Largo libre, 5 a 4000 ms: cuánto dura un ciclo, en milisegundos en vez de una figura musical. Con el host en play cuenta desde el inicio del transporte, así un loop suena igual cada vez. Arrastrá de costado o hacé click para escribirlo."));
+    tooltips.add (rateModeButton,
+                  "Rate mode. Tempo: a cycle lasts a note value of the tempo. Free: it lasts a length in milliseconds (sound design, tracks without a tempo map). Click to switch.",
+                  es ("Modo del rate. Tempo: un ciclo dura una figura musical del tempo. Free: dura un largo en milisegundos (diseño de sonido, temas sin mapa de tempo). Click para cambiar."));
     tooltips.add (depthKnob.slider,
                   "Depth, 0 to 100 %: how far the volume dips. The dotted curve is what is really applied.",
                   es ("Depth, 0 a 100 %: cuánto se hunde el volumen. La curva punteada es la que realmente se aplica."));
@@ -255,6 +288,9 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     tooltips.add (midiNoteKnob.slider,
                   "MIDI note that fires the curve (or Any). MIDI mode only.",
                   es ("Nota MIDI que dispara la curva (o Any). Solo en modo MIDI."));
+    tooltips.add (swingKnob.slider,
+                  "Swing, 0 to 100 %: cycles go in pairs counted from the bar, and the second of each pair starts late, up to the first taking three quarters of the pair. Sync mode only.",
+                  es ("Swing, 0 a 100 %: los ciclos van de a pares contados desde el compás, y el segundo de cada par arranca tarde, hasta que el primero ocupa tres cuartos del par. Solo en modo Sync."));
     tooltips.add (thresholdKnob.slider,
                   "Audio threshold: the level the kick has to cross to fire the curve. Audio mode only.",
                   es ("Umbral de audio: el nivel que tiene que cruzar el bombo para disparar la curva. Solo en modo Audio."));
@@ -267,6 +303,15 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     tooltips.add (highButton,
                   "High: only the highs (above the crossover) dip.",
                   es ("High: solo bajan los agudos (arriba del crossover)."));
+    tooltips.add (lrButton,
+                  "L/R: both channels pump, the right one offset by the stereo spread.",
+                  es ("L/R: bombean los dos canales, el derecho desfasado por el stereo spread."));
+    tooltips.add (midButton,
+                  "Mid: only the centre (L+R)/2 pumps and the sides pass untouched: duck the bass and the vocal, keep the wide pads. Spread does nothing here: one signal pumps.",
+                  es ("Mid: solo bombea el centro (L+R)/2 y los costados pasan sin tocarse: baja el bajo y la voz, deja los pads abiertos. El spread no hace nada acá: bombea una sola señal."));
+    tooltips.add (sideButton,
+                  "Side: only the sides (L-R)/2 pump and the centre passes untouched: duck the wide pads, keep the centred bass. Spread does nothing here: one signal pumps.",
+                  es ("Side: solo bombean los costados (L-R)/2 y el centro pasa sin tocarse: baja los pads abiertos, deja el bajo centrado. El spread no hace nada acá: bombea una sola señal."));
     tooltips.add (crossoverKnob.slider,
                   "Crossover frequency, 40 to 400 Hz: the split between lows and highs for the Low / High bands.",
                   es ("Frecuencia de crossover, 40 a 400 Hz: el corte entre graves y agudos para las bandas Low / High."));
@@ -358,6 +403,8 @@ void VelmoDunmoEditor::setupAccessibility()
     outputTrimSlider.setTitle (parameterName (ParamIDs::outputTrim));
     bypassToggle.setTitle (parameterName (ParamIDs::bypass));
     rateBox.setTitle (parameterName (ParamIDs::rate));
+    freeLengthSlider.setTitle (parameterName (ParamIDs::freeLength));
+    rateModeButton.setTitle (parameterName (ParamIDs::rateMode));
     presetBox.setTitle ("Preset");
     prevButton.setTitle ("Previous preset");
     nextButton.setTitle ("Next preset");
@@ -371,6 +418,10 @@ void VelmoDunmoEditor::setupAccessibility()
     fullButton.setTitle (band + " Full");
     lowButton.setTitle (band + " Low");
     highButton.setTitle (band + " High");
+    const auto stereo = parameterName (ParamIDs::stereoMode);
+    lrButton.setTitle (stereo + " L/R");
+    midButton.setTitle (stereo + " Mid");
+    sideButton.setTitle (stereo + " Side");
 
     // Each group of pills reads as radio buttons with the chosen one checked. The timer sets every
     // pill of a group, so the group's own switching-off of the others changes nothing.
@@ -378,6 +429,8 @@ void VelmoDunmoEditor::setupAccessibility()
         pill->setRadioGroupId (triggerRadioGroup, juce::dontSendNotification);
     for (auto* pill : {&fullButton, &lowButton, &highButton})
         pill->setRadioGroupId (bandRadioGroup, juce::dontSendNotification);
+    for (auto* pill : {&lrButton, &midButton, &sideButton})
+        pill->setRadioGroupId (stereoRadioGroup, juce::dontSendNotification);
 
     // Tab walks the window in reading order: header, curve row, knobs, modes, output, footer. Knobs and
     // the trim take the arrow keys once focused; the curve editor is reached by screen readers only.
@@ -393,17 +446,17 @@ void VelmoDunmoEditor::setupAccessibility()
 
 std::vector<std::pair<VelmoDunmoEditor::Knob*, juce::String>> VelmoDunmoEditor::knobParameters()
 {
-    return {{&depthKnob, ParamIDs::depth}, {&mixKnob, ParamIDs::mix}, {&smoothKnob, ParamIDs::smooth}, {&nudgeKnob, ParamIDs::nudge}, {&spreadKnob, ParamIDs::spread}, {&bpmKnob, ParamIDs::bpm}, {&midiNoteKnob, ParamIDs::midiNote}, {&thresholdKnob, ParamIDs::threshold}, {&crossoverKnob, ParamIDs::crossover}, {&lowCutKnob, ParamIDs::triggerLowCut}, {&highCutKnob, ParamIDs::triggerHighCut}, {&holdKnob, ParamIDs::triggerHold}, {&lookaheadKnob, ParamIDs::lookahead}, {&midiOutKnob, ParamIDs::midiOutNote}};
+    return {{&depthKnob, ParamIDs::depth}, {&mixKnob, ParamIDs::mix}, {&smoothKnob, ParamIDs::smooth}, {&nudgeKnob, ParamIDs::nudge}, {&spreadKnob, ParamIDs::spread}, {&bpmKnob, ParamIDs::bpm}, {&midiNoteKnob, ParamIDs::midiNote}, {&thresholdKnob, ParamIDs::threshold}, {&crossoverKnob, ParamIDs::crossover}, {&lowCutKnob, ParamIDs::triggerLowCut}, {&highCutKnob, ParamIDs::triggerHighCut}, {&holdKnob, ParamIDs::triggerHold}, {&lookaheadKnob, ParamIDs::lookahead}, {&midiOutKnob, ParamIDs::midiOutNote}, {&swingKnob, ParamIDs::swing}};
 }
 
 std::vector<juce::Component*> VelmoDunmoEditor::focusOrder()
 {
     return {&bypassToggle,
-            &prevButton, &presetBox, &nextButton, &rateBox, &curveEditor,
+            &prevButton, &presetBox, &nextButton, &rateBox, &freeLengthSlider, &rateModeButton, &curveEditor,
             &depthKnob.slider, &mixKnob.slider, &smoothKnob.slider, &nudgeKnob.slider, &spreadKnob.slider, &bpmKnob.slider,
             &lowCutKnob.slider, &highCutKnob.slider, &holdKnob.slider, &listenButton, &lookaheadKnob.slider, &midiOutKnob.slider, &deltaButton,
-            &detectorButton, &syncButton, &midiButton, &audioButton, &midiNoteKnob.slider, &thresholdKnob.slider,
-            &fullButton, &lowButton, &highButton, &crossoverKnob.slider,
+            &detectorButton, &syncButton, &midiButton, &audioButton, &swingKnob.slider, &midiNoteKnob.slider, &thresholdKnob.slider,
+            &fullButton, &lowButton, &highButton, &crossoverKnob.slider, &lrButton, &midButton, &sideButton,
             &outputTrimSlider,
             &tooltips.languageSwitch};
 }
@@ -548,16 +601,25 @@ void VelmoDunmoEditor::resized()
     auto triggerRow = mode.removeFromTop (98);
     layoutButtonColumn (triggerRow.removeFromLeft (104), syncButton, midiButton, audioButton);
     triggerRow.removeFromLeft (8);
-    layoutKnob (midiNoteKnob, triggerRow.removeFromLeft (triggerRow.getWidth() / 2).reduced (2));
+    // Each trigger mode's own knob, in the order of the pills: swing, note, threshold.
+    const auto triggerCell = triggerRow.getWidth() / 3;
+    layoutKnob (swingKnob, triggerRow.removeFromLeft (triggerCell).reduced (2));
+    layoutKnob (midiNoteKnob, triggerRow.removeFromLeft (triggerCell).reduced (2));
     layoutKnob (thresholdKnob, triggerRow.reduced (2));
     // Two lines of the label font fit, so the longest hint wraps instead of being squeezed.
     modeHintLabel.setBounds (mode.removeFromTop (34).reduced (2, 1));
     mode.removeFromTop (4);
-    bandCaption.setBounds (mode.removeFromTop (16));
+    // What pumps: the band, and beside it the part of the stereo image.
+    auto bandCaptionRow = mode.removeFromTop (16);
     auto bandRow = mode.removeFromTop (98);
+    const auto stereoColumn = bandRow.removeFromRight (104);
+    stereoCaption.setBounds (bandCaptionRow.removeFromRight (stereoColumn.getWidth()));
+    bandCaption.setBounds (bandCaptionRow);
+    layoutButtonColumn (stereoColumn, lrButton, midButton, sideButton);
     layoutButtonColumn (bandRow.removeFromLeft (104), fullButton, lowButton, highButton);
     bandRow.removeFromLeft (8);
-    layoutKnob (crossoverKnob, bandRow.removeFromLeft (bandRow.getWidth() / 2).reduced (2));
+    // The crossover keeps the cell it has always had: half of what lies right of the band pills.
+    layoutKnob (crossoverKnob, bandRow.removeFromLeft ((bandRow.getWidth() + stereoColumn.getWidth()) / 2).reduced (2));
 
     auto output = outputPanel.reduced (10);
     outputCaption.setBounds (output.removeFromBottom (20));
@@ -590,8 +652,8 @@ void VelmoDunmoEditor::layoutDetectorPanel (juce::Rectangle<int> area)
 
 void VelmoDunmoEditor::layoutCurveRow (juce::Rectangle<int> row)
 {
-    constexpr int presetWidth = 200, rateWidth = 110, rateGap = 24, minimumRateGap = 10;
-    constexpr int fullWidth = 52 + 6 + 28 + 4 + presetWidth + 4 + 28 + rateGap + 50 + 6 + rateWidth;
+    constexpr int presetWidth = 200, rateWidth = 110, rateGap = 24, minimumRateGap = 10, rateModeWidth = 56;
+    constexpr int fullWidth = 52 + 6 + 28 + 4 + presetWidth + 4 + 28 + rateGap + rateModeWidth + 6 + rateWidth;
 
     // A narrow window takes the missing width from the gap before RATE, then from the rate box down
     // to what its widest choice needs, then from the preset box: the rate stays choosable at every
@@ -615,9 +677,11 @@ void VelmoDunmoEditor::layoutCurveRow (juce::Rectangle<int> row)
     row.removeFromLeft (4);
     nextButton.setBounds (row.removeFromLeft (28));
     row.removeFromLeft (gap);
-    rateLabel.setBounds (row.removeFromLeft (50));
+    // The rate mode's pill stands where a caption would, naming what the box beside it holds.
+    rateModeButton.setBounds (row.removeFromLeft (rateModeWidth));
     row.removeFromLeft (6);
     rateBox.setBounds (row.removeFromLeft (rate));
+    freeLengthSlider.setBounds (rateBox.getBounds());
 }
 
 int VelmoDunmoEditor::comboBoxWidthForItems (const juce::ComboBox& box)
@@ -685,7 +749,13 @@ void VelmoDunmoEditor::timerCallback()
 
     curveEditor.setPlayhead (processorRef.getReadout().phase, processorRef.getReadout().gain);
     curveEditor.setDepth (shownParameters.depth.load() * 0.01f);
-    curveEditor.setGridDivisions (gridDivisionsForRate (rate));
+    const auto freeRate = shownParameters.rateMode.load() >= 0.5f;
+    const auto swung = trigger == 0 && shownParameters.swing.load() > 0.0f;
+    curveEditor.setGridDivisions (gridDivisionsFor (rate, freeRate, swung));
+    // Set by the host as often as by the pill: the boxes follow the parameter, not the click.
+    rateBox.setVisible (!freeRate);
+    freeLengthSlider.setVisible (freeRate);
+    rateModeButton.setButtonText (freeRate ? "FREE" : "TEMPO");
     curveEditor.setSignalLevels (processorRef.getReadout().phaseLevels.snapshot());
 
     syncButton.setToggleState (trigger == 0, juce::dontSendNotification);
@@ -694,10 +764,17 @@ void VelmoDunmoEditor::timerCallback()
     fullButton.setToggleState (band == 0, juce::dontSendNotification);
     lowButton.setToggleState (band == 1, juce::dontSendNotification);
     highButton.setToggleState (band == 2, juce::dontSendNotification);
+    const auto stereo = (int) shownParameters.stereoMode.load();
+    lrButton.setToggleState (stereo == 0, juce::dontSendNotification);
+    midButton.setToggleState (stereo == 1, juce::dontSendNotification);
+    sideButton.setToggleState (stereo == 2, juce::dontSendNotification);
 
+    setKnobActive (swingKnob.slider, swingKnob.label, trigger == 0);
     setKnobActive (midiNoteKnob.slider, midiNoteKnob.label, trigger == 1);
     setKnobActive (thresholdKnob.slider, thresholdKnob.label, trigger == 2);
     setKnobActive (crossoverKnob.slider, crossoverKnob.label, band != 0);
+    // Mid or side alone is one signal: there is no second channel for the spread to offset.
+    setKnobActive (spreadKnob.slider, spreadKnob.label, stereo == 0);
 
     // The detector's band, hold, listen and MIDI out act only on the kicks it detects; the
     // lookahead and delta act in every mode.

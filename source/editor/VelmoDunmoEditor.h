@@ -73,7 +73,7 @@ private:
     // default, never reaching a float-to-int conversion.
     struct ShownParameters
     {
-        RawParameterValue trigger, band, rate, depth, listen, delta;
+        RawParameterValue trigger, band, rate, depth, listen, delta, rateMode, swing, stereoMode;
     };
     const ShownParameters shownParameters;
     VelmoLookAndFeel lookAndFeel;
@@ -88,15 +88,20 @@ private:
     DunmoCurveActions curveActions;
     juce::ComboBox presetBox;
     juce::ComboBox rateBox;
-    juce::Label curveLabel, rateLabel;
+    // Takes the rate box's place while the rate mode is Free.
+    juce::Slider freeLengthSlider;
+    // Lit and reading FREE while the rate mode is Free, reading TEMPO otherwise.
+    VelmoPillButton rateModeButton{"TEMPO"};
+    juce::Label curveLabel;
     juce::TextButton prevButton{"<"}, nextButton{">"};
     VelmoPillButton syncButton{"SYNC"}, midiButton{"MIDI"}, audioButton{"AUDIO"};
     VelmoPillButton fullButton{"FULL"}, lowButton{"LOW"}, highButton{"HIGH"};
+    VelmoPillButton lrButton{"L/R"}, midButton{"MID"}, sideButton{"SIDE"};
     VelmoPillButton detectorButton{"DETECTOR..."};
     VelmoPillButton listenButton{"LISTEN"}, deltaButton{"DELTA"};
     Knob depthKnob, mixKnob, smoothKnob, nudgeKnob, spreadKnob, bpmKnob, midiNoteKnob, thresholdKnob, crossoverKnob;
-    Knob lowCutKnob, highCutKnob, holdKnob, lookaheadKnob, midiOutKnob;
-    juce::Label triggerCaption, bandCaption, modeHintLabel, outputCaption;
+    Knob lowCutKnob, highCutKnob, holdKnob, lookaheadKnob, midiOutKnob, swingKnob;
+    juce::Label triggerCaption, bandCaption, stereoCaption, modeHintLabel, outputCaption;
     juce::Label detectorCaption, latencyCaption, latencyLabel;
     juce::Slider outputTrimSlider;
     juce::ToggleButton bypassToggle;
@@ -105,6 +110,8 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputTrimAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rateAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> freeLengthAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> rateModeAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> listenAttachment, deltaAttachment;
     int lastPresetIndex = -2;
     int lastCurveVersion = -1;

@@ -184,10 +184,32 @@ juce::Font VelmoLookAndFeel::getLabelFont (juce::Label&)
 }
 
 //==============================================================================
+void VelmoLookAndFeel::drawValueBar (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider)
+{
+    // Framed like a combo box, as it takes one's place; the fill up to the value shows where the
+    // drag has taken it, the value itself is the text box drawn over it.
+    const juce::Rectangle<float> area ((float) x, (float) y, (float) width, (float) height);
+    g.setColour (Palette::field);
+    g.fillRect (area);
+
+    const auto p = std::isfinite (sliderPos) ? juce::jlimit (area.getX(), area.getRight(), sliderPos) : area.getX();
+    g.setColour (Palette::accent.withAlpha (0.28f));
+    g.fillRect (area.withRight (p).reduced (0.0f, 1.0f));
+
+    g.setColour (slider.isMouseOverOrDragging() ? Palette::accentMid : Palette::muted);
+    g.drawRect (area, 1.0f);
+}
+
 void VelmoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                                          float sliderPos, float minSliderPos, float maxSliderPos,
-                                         juce::Slider::SliderStyle, juce::Slider& slider)
+                                         juce::Slider::SliderStyle style, juce::Slider& slider)
 {
+    if (style == juce::Slider::LinearBar)
+    {
+        drawValueBar (g, x, y, width, height, sliderPos, slider);
+        return;
+    }
+
     const auto X = (float) x, Y = (float) y, W = (float) width, H = (float) height;
     // A NaN parameter from the host rests the thumb at the start, as it does a knob's pointer.
     const auto sp = std::isfinite (sliderPos) ? sliderPos : minSliderPos;

@@ -54,6 +54,8 @@ public:
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;
+    // A horizontal bar that shows its value as text over it, in place of a combo box.
+    static void drawValueBar (juce::Graphics&, int x, int y, int width, int height, float sliderPos, juce::Slider&);
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;
