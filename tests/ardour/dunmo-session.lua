@@ -644,24 +644,35 @@ local function playClock (plugin, recorder)
 	say ("     Free 375 ms: dips " .. table.concat (free, ", ") .. " samples apart")
 	check (worst <= 2, string.format ("Free 375 ms: a dip every %d samples (off by %d at most)", expected, worst))
 
-	-- "1/8" at 120 BPM swung fully: a pair of cycles per beat, the first taking three quarters.
+	-- "1/8" at 120 BPM, straight and then swung fully: a pair of cycles per beat, the first
+	-- taking three quarters. Ardour gives the position in beats to 1/1920 of a beat, 12.5 samples
+	-- here, which the straight cycles show as well: a cycle may start that much early or late.
+	local tick = 0.5 / 1920 * sampleRate
 	setParameter (plugin, "Rate Mode", 0, 0, 1)
 	setParameter (plugin, "Rate", 7, 0, 12)
+	local straight = intervals (dipStarts (recorder, 5))
+	worst = 0
+	for _, length in ipairs (straight) do
+		worst = math.max (worst, math.abs (length - 0.25 * sampleRate))
+	end
+	say ("     1/8 at 120 BPM: dips " .. table.concat (straight, ", ") .. " samples apart")
+	check (worst <= tick, string.format ("1/8 at 120 BPM: a dip every %d samples (off by %d at most)", 0.25 * sampleRate, worst))
+
 	setParameter (plugin, "Swing", 100, 0, 100)
 	local swung = intervals (dipStarts (recorder, 7))
 	local long, short = 0.375 * sampleRate, 0.125 * sampleRate
-	local first = math.abs (swung[1] - long) <= 2 and 0 or 1
+	local first = math.abs (swung[1] - long) <= tick and 0 or 1
 	worst = 0
 	for i, length in ipairs (swung) do
 		worst = math.max (worst, math.abs (length - ((i + first) % 2 == 1 and long or short)))
 	end
 	say ("     1/8 at 120 BPM, Swing 100 %: dips " .. table.concat (swung, ", ") .. " samples apart")
-	check (worst <= 2, string.format ("Swing 100 %%: the second cycle of a pair starts %d samples after the first, the next pair %d later (off by %d at most)", long, short, worst))
+	check (worst <= tick, string.format ("Swing 100 %%: the second cycle of a pair starts %d samples after the first, the next pair %d later (off by %d at most)", long, short, worst))
 	stop ()
 	setParameter (plugin, "Swing", 0, 0, 100)
 
-	writeFile (resultsDir .. "/clock.txt", string.format ("%s Free 375 ms: %s samples\n%s Swing 100 %%: %s samples\n",
-		format, table.concat (free, " "), format, table.concat (swung, " ")))
+	writeFile (resultsDir .. "/clock.txt", string.format ("%s Free 375 ms: %s samples\n%s 1/8: %s samples\n%s 1/8 Swing 100 %%: %s samples\n",
+		format, table.concat (free, " "), format, table.concat (straight, " "), format, table.concat (swung, " ")))
 end
 
 local function live ()
