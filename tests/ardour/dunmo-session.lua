@@ -2,7 +2,8 @@
 -- run-ardour-test.sh, which gives each run a private configuration and the freshly built bundle.
 --
 -- ardour7-lua dunmo-session.lua <step> <format> <plug-in id> <session dir> <results dir> [<plug-in file>]
---   step "live":      a new session; loading, tempo following, depth and output
+--   step "live":      a new session; loading, tempo following, depth and output; for the VST3
+--                     also the free cycle length and swing, timed to the sample
 --   step "create":    a new session with Depth 37 % and Rate 1/8, saved
 --   step "customise": gives the saved plug-in state a curve of its own, opens the session, plays
 --                     and measures it, and saves it again
@@ -187,6 +188,7 @@ local parameterIds = {
 	["Tempo (no host)"] = "bpm", Output = "outputTrim", Bypass = "bypass",
 	Lookahead = "lookahead", ["Trigger Low Cut"] = "triggerLowCut", ["Trigger High Cut"] = "triggerHighCut",
 	["Trigger Hold"] = "triggerHold", ["Trigger Listen"] = "listen", Delta = "delta", ["MIDI Out Note"] = "midiOutNote",
+	["Rate Mode"] = "rateMode", ["Free Length"] = "freeLength", Swing = "swing", Stereo = "stereoMode",
 }
 
 local function controls (plugin)
@@ -217,6 +219,16 @@ local function setParameter (plugin, name, value, minimum, maximum)
 	local c = control (plugin, name)
 	local d = c:desc ()
 	c:set_value (d.lower + (value - minimum) / (maximum - minimum) * (d.upper - d.lower), PBD.GroupControlDisposition.NoGroup)
+end
+
+-- The same for a parameter whose range is skewed (value = minimum + (maximum - minimum) * x ^ (1 / skew)
+-- for the host's x from 0 to 1): the VST3 takes that x.
+local function setSkewedParameter (plugin, name, value, minimum, maximum, skew)
+	if format == "lv2" then
+		setParameter (plugin, name, value, minimum, maximum)
+	else
+		setParameter (plugin, name, ((value - minimum) / (maximum - minimum)) ^ skew, 0, 1)
+	end
 end
 
 ---------------------------------------------------------------------------------------------------
@@ -268,6 +280,33 @@ local function record (recorder, seconds)
 		peaks[#peaks + 1] = stored[i]
 	end
 	return peaks
+end
+
+-- Where dips start, to the sample, from the recorder's second list (see dunmo-peak-recorder.lua).
+local dipsAt = 1 + 10 * 60 * 1000
+
+-- Lets 0.4 s of audio settle the changes, then returns the samples at which the next `count` dips
+-- of the left channel start.
+local function dipStarts (recorder, count)
+	local shm = recorder:to_insert ():plugin (0):to_luaproc ():shmem ()
+	local settled = shm:atomic_get_int (0) + 400
+	waitFor (function () return shm:atomic_get_int (0) >= settled end, "the engine does not process audio")
+	local from = shm:atomic_get_int (dipsAt)
+	waitFor (function () return shm:atomic_get_int (dipsAt) >= from + count end, "the level does not dip " .. count .. " times")
+	local stored = shm:to_float (dipsAt + 1):array ()
+	local starts = {}
+	for i = from + 1, from + count do
+		starts[#starts + 1] = math.floor (stored[i] + 0.5)
+	end
+	return starts
+end
+
+local function intervals (starts)
+	local found = {}
+	for i = 2, #starts do
+		found[#found + 1] = starts[i] - starts[i - 1]
+	end
+	return found
 end
 
 -- Period from the falls through the mid level (interpolated to a fraction of a millisecond),
@@ -585,9 +624,66 @@ local function playLive (_, plugin, recorder)
 	stop ()
 end
 
+-- The free length and swing, timed to the sample from one dip's start to the next: the default
+-- curve starts each cycle at silence, so with no smoothing a dip starts on the cycle's first sample.
+local function playClock (plugin, recorder)
+	setParameter (plugin, "Depth", 100, 0, 100)
+	setParameter (plugin, "Output", 0, -24, 12)
+	setParameter (plugin, "Smooth", 0, 0, 50)
+	setTempo (120)
+	roll ()
+
+	setParameter (plugin, "Rate Mode", 1, 0, 1) -- "Free"
+	setSkewedParameter (plugin, "Free Length", 375, 5, 4000, 0.25)
+	local free = intervals (dipStarts (recorder, 5))
+	local expected = 0.375 * sampleRate
+	local worst = 0
+	for _, length in ipairs (free) do
+		worst = math.max (worst, math.abs (length - expected))
+	end
+	say ("     Free 375 ms: dips " .. table.concat (free, ", ") .. " samples apart")
+	check (worst <= 2, string.format ("Free 375 ms: a dip every %d samples (off by %d at most)", expected, worst))
+
+	-- "1/8" at 120 BPM, straight and then swung fully: a pair of cycles per beat, the first
+	-- taking three quarters. Ardour gives the position in beats to 1/1920 of a beat, 12.5 samples
+	-- here, which the straight cycles show as well: a cycle may start that much early or late.
+	local tick = 0.5 / 1920 * sampleRate
+	setParameter (plugin, "Rate Mode", 0, 0, 1)
+	setParameter (plugin, "Rate", 7, 0, 12)
+	local straight = intervals (dipStarts (recorder, 5))
+	worst = 0
+	for _, length in ipairs (straight) do
+		worst = math.max (worst, math.abs (length - 0.25 * sampleRate))
+	end
+	say ("     1/8 at 120 BPM: dips " .. table.concat (straight, ", ") .. " samples apart")
+	check (worst <= tick, string.format ("1/8 at 120 BPM: a dip every %d samples (off by %d at most)", 0.25 * sampleRate, worst))
+
+	setParameter (plugin, "Swing", 100, 0, 100)
+	local swung = intervals (dipStarts (recorder, 7))
+	local long, short = 0.375 * sampleRate, 0.125 * sampleRate
+	local first = math.abs (swung[1] - long) <= tick and 0 or 1
+	worst = 0
+	for i, length in ipairs (swung) do
+		worst = math.max (worst, math.abs (length - ((i + first) % 2 == 1 and long or short)))
+	end
+	say ("     1/8 at 120 BPM, Swing 100 %: dips " .. table.concat (swung, ", ") .. " samples apart")
+	check (worst <= tick, string.format ("Swing 100 %%: the second cycle of a pair starts %d samples after the first, the next pair %d later (off by %d at most)", long, short, worst))
+	stop ()
+	setParameter (plugin, "Swing", 0, 0, 100)
+
+	writeFile (resultsDir .. "/clock.txt", string.format ("%s Free 375 ms: %s samples\n%s 1/8: %s samples\n%s 1/8 Swing 100 %%: %s samples\n",
+		format, table.concat (free, " "), format, table.concat (straight, " "), format, table.concat (swung, " ")))
+end
+
 local function live ()
 	startEngine ()
-	inSession (createSession, playLive)
+	inSession (createSession, function (route, plugin, recorder)
+		playLive (route, plugin, recorder)
+		-- The LV2 wrapper hears the transport's position only when it changes, not in every block.
+		if format == "vst3" then
+			playClock (plugin, recorder)
+		end
+	end)
 	finish ()
 end
 

@@ -10,11 +10,12 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
 // Every parameter of the plug-in's own, the ones added after the first fourteen included.
-constexpr int pluginParameterCount = 21;
+constexpr int pluginParameterCount = 25;
 constexpr int bypassIndex = 13;
 constexpr int triggerIndex = 6;
 constexpr float audioTrigger = 1.0f;
@@ -39,7 +40,10 @@ public:
         info.setBpm (bpm);
         info.setIsPlaying (state == State::playing);
         info.setTimeInSamples (samples);
-        info.setPpqPosition ((double) samples / rate * bpm / 60.0);
+        const auto ppq = (double) samples / rate * bpm / 60.0;
+        info.setPpqPosition (ppq);
+        // Swing pairs its cycles from the bar's start.
+        info.setPpqPositionOfLastBarStart (hostileBarStart.value_or (std::floor (ppq / 4.0) * 4.0));
         return info;
     }
 
@@ -47,6 +51,7 @@ public:
     double bpm = 120.0;
     double rate = 48000.0;
     juce::int64 samples = 0;
+    std::optional<double> hostileBarStart;
 };
 
 std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
@@ -196,6 +201,12 @@ void playStream (juce::AudioPluginInstance& plugin, const Stream& stream)
                                        std::numeric_limits<double>::quiet_NaN() };
             if (random.nextInt (4) == 0)
                 transport.bpm = hostile[random.nextInt ((int) std::size (hostile))];
+
+            const double hostileBars[] = { -1.0e12, 1.0e12, std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::quiet_NaN() };
+            transport.hostileBarStart.reset();
+            if (random.nextInt (4) == 0)
+                transport.hostileBarStart = hostileBars[random.nextInt ((int) std::size (hostileBars))];
         }
 
         if (! restored && done >= length / 2)

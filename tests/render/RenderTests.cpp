@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -365,6 +366,93 @@ INSTANTIATE_TEST_SUITE_P (Notes, MidiRenderTest,
                                              MidiCase { "any", { 12000, 37500, 50000, 72000 } }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.note); });
 
+struct ClockCase
+{
+    const char* name;
+    juce::StringArray options;
+    int pair;        // samples from the start of one pair of cycles to the next
+    int firstCycle;  // samples the first cycle of a pair lasts
+};
+
+void PrintTo (const ClockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClockRenderTest : public RenderTest, public ::testing::WithParamInterface<ClockCase>
+{
+};
+
+// Restarts land on their samples: the free length in seconds, swing's late second cycle of each
+// pair counted from the file's start, at any block size.
+TEST_P (ClockRenderTest, CyclesRestartWhereTheClockOptionsPutThem)
+{
+    const float level = 0.5f;
+    writeAudio (dir.getChildFile ("in.wav"), constant (2, 1.2, level));
+
+    auto arguments = juce::StringArray { path ("in.wav"), "-o", path ("out.wav"), "--smooth", "0" };
+    arguments.addArray (GetParam().options);
+    const auto run = runRender (arguments);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    std::vector<int> expected;
+    for (int start = 0; start < (int) (1.2 * sampleRate); start += GetParam().pair)
+        for (auto at : { start, start + GetParam().firstCycle })
+            if (at > 0 && at < (int) (1.2 * sampleRate))
+                expected.push_back (at);
+
+    // The beat clock steps its phase sample by sample and may restart one sample late; the free
+    // clock lands exactly, but a sample either way would be inaudible too.
+    const auto out = readAudio (dir.getChildFile ("out.wav"));
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto found = restarts (out.buffer, level, channel);
+        ASSERT_EQ (found.size(), expected.size()) << "channel " << channel;
+        for (size_t k = 0; k < found.size(); ++k)
+            EXPECT_NEAR (found[k], expected[k], 1) << "restart " << k << " of channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Options, ClockRenderTest,
+                          ::testing::Values (ClockCase { "free_375ms", { "--rate-mode", "free", "--free-length", "375" }, 36000, 18000 },
+                                             ClockCase { "free_37_5ms_odd_blocks", { "--rate-mode", "free", "--free-length", "37.5", "--block", "100" }, 3600, 1800 },
+                                             ClockCase { "free_length_kept_in_tempo_mode", { "--free-length", "375", "--rate", "1/8" }, 24000, 12000 },
+                                             ClockCase { "swing_100_eighths", { "--rate", "1/8", "--swing", "100" }, 24000, 18000 },
+                                             ClockCase { "swing_50_sixteenths_at_90_bpm", { "--rate", "1/16", "--tempo", "90", "--swing", "50", "--block", "333" }, 16000, 10000 },
+                                             ClockCase { "swing_100_free_250ms", { "--rate-mode", "free", "--free-length", "250", "--swing", "100" }, 24000, 18000 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// A signal that is all side passes Mid untouched and is pumped by Side; one that is all mid the
+// reverse.
+TEST_F (RenderTest, StereoModePumpsOnlyTheMidOrOnlyTheSide)
+{
+    const float level = 0.5f;
+    auto side = constant (2, 0.6, level);
+    juce::FloatVectorOperations::negate (side.getWritePointer (1), side.getReadPointer (1), side.getNumSamples());
+    writeAudio (dir.getChildFile ("side.wav"), side);
+    writeAudio (dir.getChildFile ("mid.wav"), constant (2, 0.6, level));
+
+    for (const auto& [input, stereo, pumped] : { std::tuple { "side", "mid", false }, { "side", "side", true }, { "mid", "side", false }, { "mid", "mid", true } })
+    {
+        const auto what = juce::String (input) + " input, --stereo " + stereo;
+        const auto run = runRender ({ path (juce::String (input) + ".wav"), "-o", path ("out.wav"), "--stereo", stereo, "--smooth", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto in = readAudio (dir.getChildFile (juce::String (input) + ".wav"));
+        const auto out = readAudio (dir.getChildFile ("out.wav"));
+        if (! pumped)
+        {
+            EXPECT_TRUE (sameSamples (out.buffer, in.buffer)) << what;
+            continue;
+        }
+
+        // Both channels follow one gain: the left restarts on the beat, the right mirrors it.
+        EXPECT_EQ (restarts (out.buffer, level, 0), (std::vector<int> { 24000 })) << what;
+        for (int i = 0; i < out.buffer.getNumSamples(); ++i)
+            ASSERT_EQ (out.buffer.getSample (1, i), std::string (input) == "side" ? -out.buffer.getSample (0, i) : out.buffer.getSample (0, i)) << what << " at " << i;
+    }
+}
+
 struct LookaheadCase
 {
     const char* name;
@@ -550,6 +638,14 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
         { "MIDI out note \"any\"", { "@/in.wav", "--midi-out-note", "any" }, "use off, a note number 0 to 127" },
         { "MIDI out without the audio trigger", { "@/in.wav", "--midi-out", "@/out.mid" }, "give --trigger audio with it" },
         { "MIDI out of a batch", { "@/in.wav", "@/sc44.wav", "-o", "@/", "--midi-out", "@/out.mid" }, "--midi-out writes the kicks of one file" },
+        { "unknown rate mode", { "@/in.wav", "--rate-mode", "loose" }, "use one of Tempo, Free" },
+        { "free length too short", { "@/in.wav", "--free-length", "4.9" }, "4.9 is out of range; use 5 to 4000 ms" },
+        { "free length too long", { "@/in.wav", "--free-length=4000.1" }, "use 5 to 4000 ms" },
+        { "free length as a note value", { "@/in.wav", "--free-length", "1/4" }, "use a number from 5 to 4000 ms" },
+        { "swing over 100", { "@/in.wav", "--swing", "100.5" }, "use 0 to 100 %" },
+        { "swing below 0", { "@/in.wav", "--swing", "-1" }, "use 0 to 100 %" },
+        { "unknown stereo mode", { "@/in.wav", "--stereo", "both" }, "use one of L/R (lr), Mid, Side" },
+        { "stereo without its letters", { "@/in.wav", "--stereo", "l" }, "use one of L/R (lr), Mid, Side" },
     };
 
     for (const auto& bad : cases)
@@ -595,7 +691,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
                                   "--mix", "50%", "--smooth", "5", "--nudge", "-5", "--spread", "25", "--trigger", "audio",
                                   "--midi-note", "C2", "--threshold", "-30", "--band", "low", "--crossover=200", "--bpm", "100",
                                   "--output-trim", "-3", "--bypass", "--lookahead", "5.5", "--trigger-low-cut", "50 Hz",
-                                  "--trigger-high-cut=400", "--trigger-hold", "100", "--listen", "--delta", "--midi-out-note", "D2" });
+                                  "--trigger-high-cut=400", "--trigger-hold", "100", "--listen", "--delta", "--midi-out-note", "D2",
+                                  "--rate-mode", "free", "--free-length", "375 ms", "--swing", "60", "--stereo", "Side" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::MemoryBlock state;
@@ -625,6 +722,10 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
         { ParamIDs::listen, 1.0f },
         { ParamIDs::delta, 1.0f },
         { ParamIDs::midiOutNote, 38.0f },
+        { ParamIDs::rateMode, 1.0f },
+        { ParamIDs::freeLength, 375.0f },
+        { ParamIDs::swing, 60.0f },
+        { ParamIDs::stereoMode, 2.0f },
     };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (processor.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
@@ -632,13 +733,14 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
 
     // The words for the lowest values, in any case, and plain note numbers.
     const auto words = runRender ({ "--state", path ("state.bin"), "--trigger-low-cut", "OFF", "--midi-out-note", "off", "--midi-note", "127",
-                                    "--save-state", path ("words.bin") });
+                                    "--rate-mode", "TEMPO", "--stereo", "lr", "--save-state", path ("words.bin") });
     ASSERT_EQ (words.exitCode, 0) << words.output;
     juce::MemoryBlock wordsState;
     ASSERT_TRUE (dir.getChildFile ("words.bin").loadFileAsData (wordsState));
     VelmoDunmoProcessor fromWords;
     fromWords.setStateInformation (wordsState.getData(), (int) wordsState.getSize());
-    for (const auto& [id, value] : { std::pair { ParamIDs::triggerLowCut, triggerLowCutOffHz }, { ParamIDs::midiOutNote, -1.0f }, { ParamIDs::midiNote, 127.0f }, { ParamIDs::triggerHold, 100.0f } })
+    for (const auto& [id, value] : { std::pair { ParamIDs::triggerLowCut, triggerLowCutOffHz }, { ParamIDs::midiOutNote, -1.0f }, { ParamIDs::midiNote, 127.0f }, { ParamIDs::triggerHold, 100.0f },
+                                         { ParamIDs::rateMode, 0.0f }, { ParamIDs::freeLength, 375.0f }, { ParamIDs::stereoMode, 0.0f } })
         EXPECT_NEAR (fromWords.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
 
     // A loaded state is saved back unchanged, and a curve file makes the curve custom.

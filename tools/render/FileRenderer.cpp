@@ -42,11 +42,32 @@ juce::String describeAdditions (VelmoDunmoProcessor& processor)
     return text;
 }
 
+juce::String plainNumber (float value)
+{
+    return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
+
+// The cycle's length as the plug-in's clock sees it: a note value at the tempo, or a free length
+// (the tempo then only places the plot's grid).
+juce::String describeCycle (VelmoDunmoProcessor& processor, double tempoBpm)
+{
+    if (readParameter (processor, ParamIDs::rateMode) > 0.5f)
+        return "Free " + plainNumber (readParameter (processor, ParamIDs::freeLength)) + " ms, grid at " + juce::String (tempoBpm, 1) + " BPM";
+    return juce::String (rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate))) + " at " + juce::String (tempoBpm, 1) + " BPM";
+}
+
+juce::String describeSwingAndStereo (VelmoDunmoProcessor& processor)
+{
+    static const char* stereo[] = { "", ", Mid only", ", Side only" };
+    const auto swing = readParameter (processor, ParamIDs::swing);
+    return (swing > 0.0f ? ", Swing " + plainNumber (swing) + " %" : juce::String()) + stereo[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::stereoMode))];
+}
+
 juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
 {
     static const char* triggers[] = { "Sync", "MIDI", "Audio" };
     const auto preset = processor.getPresetIndex();
-    return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + rateDivisionLabel ((int) readParameter (processor, ParamIDs::rate)) + " at " + juce::String (tempoBpm, 1) + " BPM, " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %" + describeAdditions (processor);
+    return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + describeCycle (processor, tempoBpm) + describeSwingAndStereo (processor) + ", " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %" + describeAdditions (processor);
 }
 
 juce::String describeKicks (int count)

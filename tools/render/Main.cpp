@@ -177,6 +177,19 @@ void noteUnusedTriggers (VelmoDunmoProcessor& processor, const RenderSettings& s
         console.note ("the MIDI file only triggers the pump with --trigger midi");
     if (readParameter (processor, ParamIDs::listen) > 0.5f && trigger != 2)
         console.note ("--listen plays what the kick detector hears, so only with --trigger audio");
+
+    // The free length is kept while the mode is Tempo, as the plug-in keeps it: say why it is unheard.
+    const auto given = [&settings] (const juce::String& option)
+    {
+        for (const auto& [name, text] : settings.parameterValues)
+            if (name == option)
+                return true;
+        return false;
+    };
+    if (given ("free-length") && readParameter (processor, ParamIDs::rateMode) < 0.5f)
+        console.note ("--free-length sets the cycle only with --rate-mode free");
+    if (readParameter (processor, ParamIDs::swing) > 0.0f && trigger != 0)
+        console.note ("--swing shapes the cycles of --trigger sync only");
 }
 
 void throwIfInterrupted()

@@ -36,6 +36,23 @@ juce::String wordForLowest (juce::RangedAudioParameter& parameter)
     return text.containsAnyOf ("0123456789") ? juce::String() : text.toLowerCase();
 }
 
+// A choice spelt with punctuation ("L/R") is also taken as its letters alone ("lr"), which need no
+// quoting in a shell; choices with digits in them ("1/8") keep their one spelling.
+juce::String plainSpelling (const juce::String& choice)
+{
+    const auto letters = choice.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").toLowerCase();
+    return choice.containsAnyOf ("0123456789") || letters.length() == choice.length() ? juce::String() : letters;
+}
+
+int choiceIndex (const juce::StringArray& choices, const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    for (int i = 0; i < choices.size(); ++i)
+        if (choices[i].equalsIgnoreCase (trimmed) || (plainSpelling (choices[i]).isNotEmpty() && plainSpelling (choices[i]).equalsIgnoreCase (trimmed)))
+            return i;
+    return -1;
+}
+
 [[noreturn]] void refuse (const ParameterOptions::Option& option, const juce::String& text, const juce::String& valid)
 {
     throw RenderError (("--" + option.name + ": \"" + text + "\" is not valid; use " + valid).toStdString(),
@@ -46,7 +63,7 @@ juce::String wordForLowest (juce::RangedAudioParameter& parameter)
 const std::vector<ParameterOptions::Option>& ParameterOptions::all()
 {
     static const std::vector<Option> options {
-        { "rate", ParamIDs::rate, false, "length of a cycle in Sync mode" },
+        { "rate", ParamIDs::rate, false, "length of a cycle as a note value (with --rate-mode tempo)" },
         { "depth", ParamIDs::depth, false, "how far the gain dips" },
         { "mix", ParamIDs::mix, false, "the pumped signal against the dry one" },
         { "smooth", ParamIDs::smooth, false, "smoothing of the gain" },
@@ -67,6 +84,10 @@ const std::vector<ParameterOptions::Option>& ParameterOptions::all()
         { "listen", ParamIDs::listen, true, "output what the kick detector hears, to tune its band (--trigger audio)" },
         { "delta", ParamIDs::delta, true, "output only what the pump removes" },
         { "midi-out-note", ParamIDs::midiOutNote, false, "the note sent for every detected kick (--trigger audio; see --midi-out)" },
+        { "rate-mode", ParamIDs::rateMode, false, "what sets a cycle's length, in every trigger mode: --rate's note value at the tempo, or --free-length" },
+        { "free-length", ParamIDs::freeLength, false, "length of a cycle with --rate-mode free (it does not choose Free by itself)" },
+        { "swing", ParamIDs::swing, false, "cycles go in pairs from the bar's start and the second starts late: at 100 % the first takes three quarters of the pair (--trigger sync)" },
+        { "stereo", ParamIDs::stereoMode, false, "pump both channels, or only the mid or only the side, the other passing unchanged (spread has no effect then)" },
     };
     return options;
 }
@@ -111,7 +132,12 @@ juce::String ParameterOptions::validValues (VelmoDunmoProcessor& processor, cons
     auto* parameter = processor.getParameterState().getParameter (option.parameterId);
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-        return choice->choices.joinIntoString (", ");
+    {
+        juce::StringArray spellings;
+        for (const auto& text : choice->choices)
+            spellings.add (text + (plainSpelling (text).isNotEmpty() ? " (" + plainSpelling (text) + ")" : juce::String()));
+        return spellings.joinIntoString (", ");
+    }
 
     if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
         return wordForLowest (*parameter) + ", a note number 0 to 127 or a note name such as C2 (36; C4 is 60)";
@@ -148,7 +174,7 @@ void ParameterOptions::apply (VelmoDunmoProcessor& processor, const Option& opti
     }
     else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
     {
-        const auto index = choice->choices.indexOf (text.trim(), true);
+        const auto index = choiceIndex (choice->choices, text);
         if (index < 0)
             refuse (option, text, "one of " + valid);
         value = (float) index;
