@@ -371,3 +371,37 @@ TEST (PhaseLevels, NonFiniteInputAndTinyBlocksLeaveAFiniteTrace)
         EXPECT_EQ (levels[0], std::isnan (bad) ? 0.25f : 1000.0f);
     }
 }
+
+TEST (PhaseLevels, EveryBinABlockChangesIsPublished)
+{
+    DunmoPhaseLevels levels;
+    levels.reset();
+    std::vector<float> phases (16), quiet (16, 0.2f), loud (16, 0.8f);
+
+    // Blocks in bin 5, the second louder than the first (the bin last touched again), then one
+    // that runs on into bin 6, where the level left from the start decays.
+    const struct
+    {
+        float from, to;
+        const std::vector<float>& signal;
+        float published5, published6;
+    } blocks[] = {
+        { 5.1f, 5.2f, quiet, 0.2f, 0.0f },
+        { 5.3f, 5.4f, loud, 0.8f, 0.0f },
+        { 5.5f, 5.6f, quiet, 0.8f, 0.0f },
+        { 5.9f, 6.2f, loud, 0.8f, 0.8f },
+    };
+
+    for (const auto& b : blocks)
+    {
+        for (size_t k = 0; k < phases.size(); ++k)
+            phases[k] = (b.from + (b.to - b.from) * (float) k / 15.0f) / 64.0f;
+        levels.accumulate (phases.data(), b.signal.data(), b.signal.data(), (int) phases.size());
+        levels.publish();
+
+        const auto snapshot = levels.snapshot();
+        EXPECT_EQ (snapshot[5], b.published5) << b.from;
+        EXPECT_EQ (snapshot[6], b.published6) << b.from;
+        EXPECT_EQ (snapshot[4], 0.0f);
+    }
+}

@@ -17,6 +17,8 @@ void DunmoPhaseLevels::reset() noexcept
 {
     peaks.fill (0.0f);
     lastBin = -1;
+    changedFirst = 0;
+    changedLast = binCount - 1;
     publish();
 }
 
@@ -40,8 +42,11 @@ void DunmoPhaseLevels::accumulateRuns (const float* phases, const float* left, c
 
 void DunmoPhaseLevels::publish() noexcept
 {
-    for (size_t i = 0; i < peaks.size(); ++i)
-        published[i].store (peaks[i], std::memory_order_relaxed);
+    for (auto i = changedFirst; i <= changedLast; ++i)
+        published[(size_t) i].store (peaks[(size_t) i], std::memory_order_relaxed);
+
+    changedFirst = binCount;
+    changedLast = -1;
 }
 
 DunmoPhaseLevels::Levels DunmoPhaseLevels::snapshot() const noexcept

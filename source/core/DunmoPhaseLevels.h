@@ -71,6 +71,9 @@ private:
             lastBin = bin;
         }
 
+        changedFirst = std::min (changedFirst, bin);
+        changedLast = std::max (changedLast, bin);
+
         // A NaN peak compares false and is dropped.
         if (peak > level)
             level = std::min (peak, maxLevel);
@@ -126,6 +129,9 @@ private:
     // Audio thread only.
     Levels peaks {};
     int lastBin = -1;
+    // The bins changed since the last publish: a block touches one or two of them, and storing all
+    // of them every block would cost more than the block's own accumulation.
+    int changedFirst = 0, changedLast = binCount - 1;
 
     std::array<std::atomic<float>, binCount> published;
 };

@@ -306,10 +306,10 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     refreshAudioTable();
 
-    const auto position = readHostPosition (numSamples);
-    hostPlaying.store (position.playing, std::memory_order_relaxed);
-
     const auto settings = readSettings (hostBypassed);
+
+    const auto position = readHostPosition (numSamples, settings.freeRate, settings.swingFraction > 0.0f);
+    hostPlaying.store (position.playing, std::memory_order_relaxed);
 
     engine.setLookaheadSamples (lookaheadForAudio.load (std::memory_order_relaxed));
 
@@ -381,7 +381,7 @@ void VelmoDunmoProcessor::refreshAudioTable()
     }
 }
 
-DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
+DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples, bool freeRate, bool swinging)
 {
     DunmoPumpEngine::Position host;
     host.tempoBpm = (double) raw.bpm.load();
@@ -405,13 +405,18 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
         {
             host.ppq = *ppq;
             host.playing = position->getIsPlaying();
-            host.seconds = transportSeconds (*position, host.ppq, host.tempoBpm, secondsPerSample);
+            // Only the free cycle runs on seconds.
+            if (freeRate)
+                host.seconds = transportSeconds (*position, host.ppq, host.tempoBpm, secondsPerSample);
 
-            if (const auto bar = position->getPpqPositionOfLastBarStart(); bar.hasValue() && std::isfinite (*bar))
-                host.barStartPpq = *bar;
+            // Only swing counts from the bar.
+            if (swinging)
+                if (const auto bar = position->getPpqPositionOfLastBarStart(); bar.hasValue() && std::isfinite (*bar))
+                    host.barStartPpq = *bar;
         }
 
         heldHost.barStartPpq = host.barStartPpq;
+        heldHost.secondsKnown = freeRate;
     }
     else if (heldHost.valid)
     {
@@ -421,8 +426,12 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
 
         host.playing = heldHost.playing;
         host.ppq = heldHost.nextPpq;
-        host.seconds = heldHost.nextSeconds;
         host.barStartPpq = heldHost.barStartPpq;
+
+        // Switched to the free cycle while the host sends no position: the beats stand in for
+        // the seconds until it sends one.
+        if (freeRate)
+            host.seconds = heldHost.secondsKnown ? heldHost.nextSeconds : host.ppq * 60.0 / host.tempoBpm;
     }
 
     heldHost.playing = host.playing;
@@ -430,7 +439,12 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples)
     if (host.playing)
     {
         heldHost.nextPpq = host.ppq + numSamples * host.tempoBpm / (60.0 * engine.getSampleRate());
-        heldHost.nextSeconds = host.seconds + numSamples * secondsPerSample;
+
+        if (freeRate)
+        {
+            heldHost.nextSeconds = host.seconds + numSamples * secondsPerSample;
+            heldHost.secondsKnown = true;
+        }
     }
 
     return host;

@@ -129,6 +129,7 @@ private:
         bool playing = false;
         double nextPpq = 0.0;
         double nextSeconds = 0.0;
+        bool secondsKnown = false;
         double barStartPpq = 0.0;
     };
 
@@ -152,7 +153,7 @@ private:
     void updateLatency();
     void sendKickNotes (juce::MidiBuffer& midi, int numSamples);
     void refreshAudioTable();
-    DunmoPumpEngine::Position readHostPosition (int numSamples);
+    DunmoPumpEngine::Position readHostPosition (int numSamples, bool freeRate, bool swinging);
     // The settings of a block; `hostBypassed` where the host bypasses the plug-in itself.
     static double transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
                                     double secondsPerSample);
