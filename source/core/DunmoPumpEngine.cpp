@@ -427,14 +427,25 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                 }
                 else
                 {
+                    // The state in plain locals: the compiler keeps them in registers through the
+                    // loop, which it does not do for the members of the whole struct.
+                    auto low1 = kickState.low1, low2 = kickState.low2, envelope = kickState.envelope;
+                    auto armed = kickState.armed;
+                    auto hold = kickState.hold;
+
                     for (int k = 0; k < length; ++k)
                     {
                         const auto j = chunkStart + k;
                         const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
-                        if (PumpDsp::kickDetectorStep (x, loop.kick, kickState.low1, kickState.low2, kickState.envelope,
-                                                       kickState.armed, kickState.hold))
+                        if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
                             arrivals[arrivalCount++] = k;
                     }
+
+                    kickState.low1 = low1;
+                    kickState.low2 = low2;
+                    kickState.envelope = envelope;
+                    kickState.armed = armed;
+                    kickState.hold = hold;
                 }
 
                 if (trackKicks)

@@ -304,9 +304,11 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     auto mainBus = getBusBuffer (buffer, true, 0);
 
-    refreshAudioTable();
-
     const auto settings = readSettings (hostBypassed);
+
+    // A block bypassed past its fade plays no curve: a new one is picked up when it plays again.
+    if (! (settings.bypass && engine.isBypassComplete()))
+        refreshAudioTable();
 
     const auto position = readHostPosition (numSamples, settings.freeRate, settings.swingFraction > 0.0f);
     hostPlaying.store (position.playing, std::memory_order_relaxed);
