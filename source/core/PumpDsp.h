@@ -628,7 +628,26 @@ inline void swingPhases (float* phases, int length, float firstShare) noexcept
     // Rounding must not reach 1, which is the next cycle's start.
     constexpr auto belowOne = 0.99999994f;
 
-    for (int k = 0; k < length; ++k)
+    int k = 0;
+
+#if DUNMO_SSE2
+    // The same operations four at a time: the compiler leaves the select below scalar.
+    const auto share = _mm_set1_ps (firstShare);
+    const auto firstScale = _mm_set1_ps (first);
+    const auto secondScale = _mm_set1_ps (second);
+    const auto ceiling = _mm_set1_ps (belowOne);
+
+    for (; k + 4 <= length; k += 4)
+    {
+        const auto p = _mm_loadu_ps (phases + k);
+        const auto inFirst = _mm_cmplt_ps (p, share);
+        const auto bent = _mm_or_ps (_mm_and_ps (inFirst, _mm_mul_ps (p, firstScale)),
+                                     _mm_andnot_ps (inFirst, _mm_mul_ps (_mm_sub_ps (p, share), secondScale)));
+        _mm_storeu_ps (phases + k, _mm_min_ps (bent, ceiling));
+    }
+#endif
+
+    for (; k < length; ++k)
     {
         const auto p = phases[k];
         phases[k] = std::min (belowOne, p < firstShare ? p * first : (p - firstShare) * second);
