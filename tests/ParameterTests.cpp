@@ -43,6 +43,8 @@ const Expected expectedParameters[] = {
     { "freeLength", "Free Length", 5, 4000, 0.1f, 0.25f, 500, "ms", "500.0", 3 },
     { "swing", "Swing", 0, 100, 0.1f, 1, 0, "%", "0.0", 3 },
     { "stereoMode", "Stereo", 0, 2, 1, 1, 0, "", "L/R", 3 },
+    { "pattern", "Pattern", 1, 8, 1, 1, 1, "", "1", 4 },
+    { "patternChannel", "Pattern Channel", 0, 16, 1, 1, 0, "", "Off", 4 },
 };
 } // namespace
 

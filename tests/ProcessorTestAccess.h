@@ -22,7 +22,7 @@ public:
     static void publishHostPlaying (VelmoDunmoProcessor& p, bool playing) { p.hostPlaying = playing; }
     static void publishOutputLevel (VelmoDunmoProcessor& p, float levelDb) { p.outputPeak = PumpDsp::decibelsToGain (levelDb); }
     // The index alone, as a preset change would leave it, without a new curve version.
-    static void setPresetIndex (VelmoDunmoProcessor& p, int index) { p.presetIndex = index; }
+    static void setPresetIndex (VelmoDunmoProcessor& p, int index) { p.slotPresets[(size_t) p.getEditedSlot()] = index; }
     static void useAvx2 (VelmoDunmoProcessor& p, bool use)
     {
         p.engine.setKernelSet (use ? DunmoPumpEngine::KernelSet::avx2 : DunmoPumpEngine::KernelSet::sse2);

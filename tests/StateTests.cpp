@@ -101,8 +101,14 @@ TEST_F (StateTest, EnvelopeAndDocumentLayout)
     EXPECT_EQ (xml->getTagName(), "PARAMETERS");
     EXPECT_EQ (xml->getIntAttribute ("presetIndex", 99), 5);
     const auto parameterCount = original.getParameters().size();
-    EXPECT_EQ (xml->getNumChildElements(), parameterCount + 1);
-    auto* curve = xml->getChildElement (parameterCount);
+    // The parameters, the slots beyond the first, and the first slot's curve last, where a release
+    // from before the slots finds its curve.
+    EXPECT_EQ (xml->getNumChildElements(), parameterCount + 2);
+    auto* slots = xml->getChildElement (parameterCount);
+    ASSERT_NE (slots, nullptr);
+    EXPECT_EQ (slots->getTagName(), "SLOTS");
+    EXPECT_EQ (slots->getNumChildElements(), 7);
+    auto* curve = xml->getChildElement (parameterCount + 1);
     ASSERT_NE (curve, nullptr);
     EXPECT_EQ (curve->getTagName(), "CURVE");
     EXPECT_EQ (curve->getNumChildElements(), 5);

@@ -69,7 +69,7 @@ inline int kickRestartDelay (int lookahead, int lead, int rising, int triggerDel
 constexpr double kickOnsetLagSeconds = 0.0012;
 } // namespace
 
-DunmoPumpEngine::DunmoPumpEngine() noexcept
+DunmoPumpEngine::DunmoPumpEngine() : slots ((size_t) slotCount)
 {
     setKernelSet (KernelSet::avx2);
 }
@@ -113,6 +113,7 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
         *rings[i] = { delayStorage.data() + i * (size_t) ringSize, ringSize - 1, 0 };
     lookaheadSamples = 0;
     heardDelayRunning = false;
+    previousPhaseLeft = previousPhaseRight = 2.0f;
 }
 
 void DunmoPumpEngine::changeLookahead (int samples) noexcept
@@ -132,10 +133,11 @@ void DunmoPumpEngine::changeLookahead (int samples) noexcept
     lookaheadSamples = samples;
 }
 
-void DunmoPumpEngine::setCurveTable (const CurveTable& newTable) noexcept
+void DunmoPumpEngine::setSlotTable (int slot, const CurveTable& newTable) noexcept
 {
-    table = newTable;
-    segments.fill (table.data());
+    auto& target = slots[(size_t) std::clamp (slot, 0, slotCount - 1)];
+    target.table = newTable;
+    target.segments.fill (target.table.data());
 }
 
 void DunmoPumpEngine::publishPhaseLevels() noexcept
@@ -193,11 +195,19 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     Readout readout;
     kickRestartCount = 0;
 
+    // A slot asked for again is no new request: it keeps the sample it was first asked for at.
+    if (const auto slot = std::clamp (settings.patternSlot, 0, slotCount - 1); slot != requestedSlot)
+    {
+        requestedSlot = slot;
+        requestedFrom = settings.patternSlotFrom;
+    }
+
     if (settings.bypass && bypassMix >= 1.0f)
     {
         // No clock advances, no trigger counts down and no detector or filter state changes; only
         // the lookahead's delay goes on, so that bypassing never moves the track in time.
         processBypassed (block);
+        requestedFrom = 0;
         readout.phase = lastPhase;
         return readout;
     }
@@ -311,6 +321,8 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     recoverFromNonFiniteInput (settings.bandMode != fullBand, detecting);
 
     lastPhase = result.lastPhaseLeft;
+    // A request waits past this block only for a cycle start, from the next block's first sample.
+    requestedFrom = 0;
 
     readout.pumped = true;
     readout.phase = lastPhase;
@@ -350,8 +362,8 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     auto pending = pendingTriggerSamples;
     auto kickState = detector;
     auto fade = bypassMix;
-    const auto* lookupTable = table.data();
-    const auto& lookupSegments = segments;
+    const auto* slotTables = slots.data();
+    const auto requested = requestedSlot;
     // Without the extras (lookahead, listen, delta, the detector's slower path, a bypass fade)
     // everything they need folds away.
     const auto lookahead = extras ? lookaheadSamples : 0;
@@ -494,16 +506,43 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                 delayHeard.process (heard, length, lookahead);
         }
 
-        Kernels::targetGains (lookupTable, lookupSegments, phaseLeft, gainsLeft, length, loop.depthFraction);
+        // A channel plays its slot up to its next cycle start after a new slot was asked for, and
+        // the new slot from there on.
+        auto lookUp = [&] (const float* phases, float* gains, int& playing, float& previous)
+        {
+            auto switchAt = 0;
+
+            if (playing != requested)
+            {
+                const auto from = std::max (0, requestedFrom - chunkStart);
+                switchAt = PumpDsp::firstCycleStart (phases, length, previous, from);
+
+                if (switchAt > 0)
+                    Kernels::targetGains (slotTables[playing].table.data(), slotTables[playing].segments, phases, gains,
+                                          switchAt, loop.depthFraction);
+                if (switchAt < length)
+                    playing = requested;
+            }
+
+            if (switchAt < length)
+                Kernels::targetGains (slotTables[playing].table.data(), slotTables[playing].segments, phases + switchAt,
+                                      gains + switchAt, length - switchAt, loop.depthFraction);
+
+            previous = phases[length - 1];
+        };
+
+        lookUp (phaseLeft, gainsLeft, playingSlotLeft, previousPhaseLeft);
 
         // Both channels share one phase outside Sync, so one lookup serves both.
         if constexpr (sync)
         {
-            Kernels::targetGains (lookupTable, lookupSegments, phaseRight, gainsRight, length, loop.depthFraction);
+            lookUp (phaseRight, gainsRight, playingSlotRight, previousPhaseRight);
         }
         else
         {
             std::copy (gainsLeft, gainsLeft + length, gainsRight);
+            playingSlotRight = playingSlotLeft;
+            previousPhaseRight = previousPhaseLeft;
         }
 
         // Mid or side alone: the first channel carries the mid and the second the side from here

@@ -83,6 +83,10 @@ public:
         float swingFraction = 0.0f;
         // What the pump shapes: both channels, or only their mid or only their side.
         int stereoMode = stereoLeftRight;
+        // The slot to play, 0..slotCount - 1. A new choice waits for the next cycle start at or
+        // after the block's sample `patternSlotFrom`, so no cycle is cut short.
+        int patternSlot = 0;
+        int patternSlotFrom = 0;
     };
 
     // The musical position at the block's first sample. When the transport is not playing the
@@ -130,10 +134,13 @@ public:
     };
     static constexpr int maxKickRestartsPerBlock = 256;
 
+    // Curves the engine holds at once, one of which plays.
+    static constexpr int slotCount = 8;
+
     // How long switching bypass takes: a crossfade instead of a jump.
     static constexpr double bypassFadeSeconds = 0.01;
 
-    DunmoPumpEngine() noexcept;
+    DunmoPumpEngine();
 
     // Resets every state that carries from block to block, except the free-running clock: a host
     // that prepares again goes on from where its musical position was. The trim starts at
@@ -160,8 +167,19 @@ public:
         return bypassMix >= 1.0f;
     }
 
-    // The curve's lookup table (curveTableSize entries, level by phase 0..1), copied.
-    void setCurveTable (const CurveTable& table) noexcept;
+    // A slot's lookup table (curveTableSize entries, level by phase 0..1), copied; the first
+    // slot's without a slot.
+    void setSlotTable (int slot, const CurveTable& table) noexcept;
+    void setCurveTable (const CurveTable& table) noexcept
+    {
+        setSlotTable (0, table);
+    }
+    // The slot the left channel plays; the right one follows at its own next cycle start where
+    // spread moves it.
+    int getPlayingSlot() const noexcept
+    {
+        return playingSlotLeft;
+    }
 
     Readout process (const Settings& settings, const Position& position, const Block& block) noexcept;
 
@@ -185,9 +203,10 @@ public:
     {
         return maximumBlockSize;
     }
+    // The table of the slot that plays.
     const CurveTable& getCurveTable() const noexcept
     {
-        return table;
+        return slots[(size_t) playingSlotLeft].table;
     }
     const DunmoPhaseLevels& getPhaseLevels() const noexcept
     {
@@ -269,9 +288,19 @@ private:
     float trimDbInUse = 0.0f, trimGainInUse = 1.0f;
     int maximumBlockSize = 0;
 
-    CurveTable table {};
-    // The table's intervals, rebuilt with every copy: the lookups read these.
-    PumpDsp::CurveSegments segments {};
+    struct SlotTable
+    {
+        CurveTable table {};
+        // The table's intervals, rebuilt with every copy: the lookups read these.
+        PumpDsp::CurveSegments segments {};
+    };
+    // Allocated once, with the engine: a switch only moves which one the lookups read.
+    std::vector<SlotTable> slots;
+    int playingSlotLeft = 0, playingSlotRight = 0;
+    int requestedSlot = 0, requestedFrom = 0;
+    // Each channel's last phase: a phase below it starts a cycle. Above any phase after prepare,
+    // so that the first sample counts as a start.
+    float previousPhaseLeft = 2.0f, previousPhaseRight = 2.0f;
 
     double freeRunBeats = 0.0;
     double freeRunSeconds = 0.0;

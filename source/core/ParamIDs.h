@@ -30,6 +30,8 @@ inline const juce::String rateMode { "rateMode" };
 inline const juce::String freeLength { "freeLength" };
 inline const juce::String swing { "swing" };
 inline const juce::String stereoMode { "stereoMode" };
+inline const juce::String pattern { "pattern" };
+inline const juce::String patternChannel { "patternChannel" };
 } // namespace ParamIDs
 
 struct RateDivision

@@ -654,6 +654,17 @@ inline void swingPhases (float* phases, int length, float firstShare) noexcept
     }
 }
 
+// The first sample at or after `from` where a cycle starts: where the phase falls below the one
+// before it (`previous` for the first sample). `length` where none does.
+inline int firstCycleStart (const float* phases, int length, float previous, int from) noexcept
+{
+    for (int k = from; k < length; ++k)
+        if (phases[k] < (k == 0 ? previous : phases[k - 1]))
+            return k;
+
+    return length;
+}
+
 // Left and right into mid (L + R) / 2 and side (L - R) / 2, in place, and back. A signal that is
 // pure mid or pure side goes there and back unchanged.
 inline void encodeMidSide (float* __restrict left, float* __restrict right, int length) noexcept

@@ -1,6 +1,7 @@
 #include "VelmoDunmoProcessor.h"
 
 #include "../curve/DunmoState.h"
+#include "../curve/FactoryCurves.h"
 #include "../editor/VelmoDunmoEditor.h"
 #include "ParamIDs.h"
 #include "PumpDsp.h"
@@ -84,10 +85,20 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, DunmoState::rootTag, createParameterLayout()),
-      raw (parameters)
+      raw (parameters),
+      slotTables ((size_t) slotCount)
 {
-    curve.fillTable (curveTable.data());
-    engine.setCurveTable (curveTable);
+    for (int slot = 0; slot < slotCount; ++slot)
+    {
+        const auto preset = slotDefaultFactoryIndex (slot);
+        slotCurves[(size_t) slot] = preset < 0 ? DunmoCurve() : DunmoCurve::fromFactory (preset);
+        slotCurves[(size_t) slot].fillTable (slotTables[(size_t) slot].data());
+        slotPresets[(size_t) slot] = std::max (0, preset);
+        slotVersions[(size_t) slot] = curveVersion;
+        audioSlotVersions[(size_t) slot] = curveVersion;
+        engine.setSlotTable (slot, slotTables[(size_t) slot]);
+    }
+
     audioTableVersion = curveVersion;
 }
 
@@ -118,7 +129,9 @@ VelmoDunmoProcessor::RawParameters::RawParameters (const juce::AudioProcessorVal
       rateMode (state, ParamIDs::rateMode),
       freeLength (state, ParamIDs::freeLength),
       swing (state, ParamIDs::swing),
-      stereoMode (state, ParamIDs::stereoMode)
+      stereoMode (state, ParamIDs::stereoMode),
+      pattern (state, ParamIDs::pattern),
+      patternChannel (state, ParamIDs::patternChannel)
 {
 }
 
@@ -197,6 +210,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout VelmoDunmoProcessor::createP
                                                              Range (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, FloatAttributes().withLabel ("%")));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::stereoMode, 3 }, "Stereo",
                                                               juce::StringArray { "L/R", "Mid", "Side" }, 0));
+
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParamIDs::pattern, 4 }, "Pattern", 1, slotCount, 1));
+    layout.add (std::make_unique<juce::AudioParameterInt> (
+        juce::ParameterID { ParamIDs::patternChannel, 4 }, "Pattern Channel", 0, 16, 0,
+        juce::AudioParameterIntAttributes()
+            .withStringFromValueFunction ([] (int channel, int) { return channel == 0 ? juce::String ("Off") : juce::String (channel); })
+            .withValueFromStringFunction ([] (const juce::String& text)
+                                          { return text.trim().equalsIgnoreCase ("off") ? 0 : text.getIntValue(); })));
 
     return layout;
 }
@@ -304,7 +325,8 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     auto mainBus = getBusBuffer (buffer, true, 0);
 
-    const auto settings = readSettings (hostBypassed);
+    auto settings = readSettings (hostBypassed);
+    choosePatternSlot (midi, settings);
 
     // A block bypassed past its fade plays no curve: a new one is picked up when it plays again.
     if (! (settings.bypass && engine.isBypassComplete()))
@@ -322,13 +344,15 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (settings.triggerMode == DunmoPumpEngine::midiTrigger && ! settings.bypass)
     {
         block.triggerTimes = triggerTimes.data();
-        block.triggerCount = collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), triggerTimes);
+        block.triggerCount = collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), juce::roundToInt (raw.patternChannel.load()),
+                                                  triggerTimes);
     }
 
     if (settings.triggerMode == DunmoPumpEngine::audioTrigger)
         viewSidechain (buffer, block);
 
     publish (engine.process (settings, position, block), mainBus);
+    playingSlot.store (engine.getPlayingSlot(), std::memory_order_relaxed);
     // Nearly every block has no kick note to start or end.
     if (soundingKickNote >= 0 || engine.getKickRestartCount() > 0)
         sendKickNotes (midi, numSamples);
@@ -378,7 +402,16 @@ void VelmoDunmoProcessor::refreshAudioTable()
 
     if (lock.isLocked() && audioTableVersion != curveVersion)
     {
-        engine.setCurveTable (curveTable);
+        // Only the slots that changed are copied.
+        for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
+        {
+            if (audioSlotVersions[slot] != slotVersions[slot])
+            {
+                engine.setSlotTable ((int) slot, slotTables[slot]);
+                audioSlotVersions[slot] = slotVersions[slot];
+            }
+        }
+
         audioTableVersion = curveVersion;
     }
 }
@@ -513,7 +546,45 @@ int VelmoDunmoProcessor::readMidiOutNote() const
     return juce::jlimit (-1, 127, juce::roundToInt (raw.midiOutNote.load()));
 }
 
-int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept
+void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi, DunmoPumpEngine::Settings& settings)
+{
+    auto from = 0;
+
+    // The host's "Pattern" chooses when it moves; between its moves a pattern note or the editor
+    // may choose another slot, and the host's next move takes over again. The plug-in never writes
+    // "Pattern", so the host's automation of it stays the host's.
+    if (const auto fromHost = juce::jlimit (1, slotCount, juce::roundToInt (raw.pattern.load())) - 1; fromHost != lastPatternParameter)
+    {
+        lastPatternParameter = fromHost;
+        chosenSlot = fromHost;
+    }
+
+    if (slotRequest.load (std::memory_order_relaxed) >= 0)
+        if (const auto fromEditor = slotRequest.exchange (-1); fromEditor >= 0)
+            chosenSlot = fromEditor;
+
+    // Notes on the pattern channel choose by pitch class: C the first slot, C# the second, up to G.
+    if (const auto channel = juce::roundToInt (raw.patternChannel.load()); channel > 0)
+    {
+        for (const auto event : midi)
+        {
+            if (event.numBytes < 3 || event.data[0] != (juce::uint8) (0x90 | (channel - 1)) || event.data[2] == 0)
+                continue;
+
+            if (const auto slot = event.data[1] % 12; slot < slotCount)
+            {
+                chosenSlot = slot;
+                from = event.samplePosition;
+            }
+        }
+    }
+
+    settings.patternSlot = chosenSlot;
+    settings.patternSlotFrom = from;
+}
+
+int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, int patternChannel,
+                                              TriggerTimes& times) noexcept
 {
     int count = 0;
 
@@ -522,8 +593,12 @@ int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int 
         if (count == maxTriggersPerBlock)
             break;
 
-        // Note-on with non-zero velocity on any channel, read from the raw bytes.
+        // Note-on with non-zero velocity on any channel but the pattern channel, read from the raw
+        // bytes.
         if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
+            continue;
+
+        if (patternChannel > 0 && (event.data[0] & 0x0f) == patternChannel - 1)
             continue;
 
         if (triggerNote < 0 || event.data[1] == triggerNote)
@@ -608,8 +683,15 @@ void VelmoDunmoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
     DunmoState::recordPlayedValues (*xml, played);
 
-    const auto snapshot = getCurveSnapshot();
-    DunmoState::write (*xml, snapshot.curve, snapshot.presetIndex, destination);
+    std::array<DunmoState::CurveAndPreset, slotCount> slots;
+    {
+        const juce::SpinLock::ScopedLockType lock (curveLock);
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+            slots[slot] = { slotCurves[slot], slotPresets[slot].load() };
+    }
+
+    DunmoState::writeSlots (*xml, slots, getEditedSlot());
+    DunmoState::write (*xml, slots[0].curve, slots[0].presetIndex, destination);
 }
 
 void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -625,7 +707,25 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
     curveHistory.clearFromAnyThread();
 
     if (auto saved = DunmoState::takeCurve (*document))
-        setCurve (saved->curve, saved->presetIndex);
+        setSlotCurve (0, saved->curve, saved->presetIndex);
+
+    // A state from before the slots holds only the first: the others start as in a new instance.
+    const auto slots = DunmoState::takeSlots (*document);
+
+    for (int slot = 1; slot < slotCount; ++slot)
+    {
+        if (slots.has_value() && slots->curves[(size_t) slot].has_value())
+        {
+            const auto& saved = *slots->curves[(size_t) slot];
+            restoreSlot (slot, saved.curve, saved.presetIndex);
+        }
+        else
+        {
+            restoreSlot (slot, DunmoCurve::fromFactory (slotDefaultFactoryIndex (slot)), slotDefaultFactoryIndex (slot));
+        }
+    }
+
+    setEditedSlot (slots.has_value() ? slots->editedSlot : 0);
 
     DunmoState::removeNonFiniteParameterValues (*document);
     parameters.replaceState (juce::ValueTree::fromXml (*document));
@@ -648,22 +748,63 @@ bool VelmoDunmoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     return true;
 }
 
-DunmoCurve VelmoDunmoProcessor::getCurve() const
+namespace
 {
-    const juce::SpinLock::ScopedLockType lock (curveLock);
-    return curve;
+int clampSlot (int slot) noexcept
+{
+    return std::clamp (slot, 0, VelmoDunmoProcessor::slotCount - 1);
+}
+} // namespace
+
+int VelmoDunmoProcessor::getEditedSlot() const noexcept
+{
+    return editedSlot.load();
 }
 
-int VelmoDunmoProcessor::setCurve (const DunmoCurve& newCurve, int newPresetIndex)
+void VelmoDunmoProcessor::setEditedSlot (int slot)
+{
+    editedSlot.store (clampSlot (slot));
+}
+
+int VelmoDunmoProcessor::getPlayingSlot() const noexcept
+{
+    return playingSlot.load (std::memory_order_relaxed);
+}
+
+void VelmoDunmoProcessor::requestPlayingSlot (int slot) noexcept
+{
+    slotRequest.store (clampSlot (slot));
+}
+
+DunmoCurve VelmoDunmoProcessor::getSlotCurve (int slot) const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return slotCurves[(size_t) clampSlot (slot)];
+}
+
+int VelmoDunmoProcessor::setSlotCurve (int slot, const DunmoCurve& newCurve, int newPresetIndex)
 {
     auto sanitised = newCurve;
     sanitised.sanitise();
 
     const juce::SpinLock::ScopedLockType lock (curveLock);
-    return storeCurve (std::move (sanitised), newPresetIndex);
+    return storeCurve (clampSlot (slot), std::move (sanitised), newPresetIndex);
 }
 
-std::optional<int> VelmoDunmoProcessor::setCurveIfUnchanged (int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex)
+int VelmoDunmoProcessor::getSlotPresetIndex (int slot) const noexcept
+{
+    return slotPresets[(size_t) clampSlot (slot)].load();
+}
+
+VelmoDunmoProcessor::CurveSnapshot VelmoDunmoProcessor::getSlotSnapshot (int slot) const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    const auto s = (size_t) clampSlot (slot);
+    return { slotCurves[s], curveVersion, slotPresets[s].load() };
+}
+
+std::optional<int> VelmoDunmoProcessor::setSlotCurveIfUnchanged (int slot, int expectedVersion, const DunmoCurve& newCurve,
+                                                                 int newPresetIndex)
 {
     auto sanitised = newCurve;
     sanitised.sanitise();
@@ -673,21 +814,55 @@ std::optional<int> VelmoDunmoProcessor::setCurveIfUnchanged (int expectedVersion
     if (curveVersion != expectedVersion)
         return std::nullopt;
 
-    return storeCurve (std::move (sanitised), newPresetIndex);
+    return storeCurve (clampSlot (slot), std::move (sanitised), newPresetIndex);
 }
 
-int VelmoDunmoProcessor::storeCurve (DunmoCurve&& sanitised, int newPresetIndex)
+DunmoCurve VelmoDunmoProcessor::getCurve() const
 {
-    curve = std::move (sanitised);
-    curve.fillTable (curveTable.data());
-    presetIndex.store (newPresetIndex);
-    return ++curveVersion;
+    return getSlotCurve (getEditedSlot());
+}
+
+int VelmoDunmoProcessor::setCurve (const DunmoCurve& newCurve, int newPresetIndex)
+{
+    return setSlotCurve (getEditedSlot(), newCurve, newPresetIndex);
+}
+
+std::optional<int> VelmoDunmoProcessor::setCurveIfUnchanged (int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex)
+{
+    return setSlotCurveIfUnchanged (getEditedSlot(), expectedVersion, newCurve, newPresetIndex);
+}
+
+void VelmoDunmoProcessor::restoreSlot (int slot, const DunmoCurve& newCurve, int newPresetIndex)
+{
+    auto sanitised = newCurve;
+    sanitised.sanitise();
+
+    const auto samePoints = [] (const DunmoCurve& a, const DunmoCurve& b)
+    {
+        return std::equal (a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                           [] (const auto& p, const auto& q) { return p.x == q.x && p.y == q.y && p.bend == q.bend; });
+    };
+
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    const auto s = (size_t) slot;
+
+    if (slotPresets[s].load() != newPresetIndex || ! samePoints (slotCurves[s], sanitised))
+        storeCurve (slot, std::move (sanitised), newPresetIndex);
+}
+
+int VelmoDunmoProcessor::storeCurve (int slot, DunmoCurve&& sanitised, int newPresetIndex)
+{
+    const auto s = (size_t) slot;
+    slotCurves[s] = std::move (sanitised);
+    slotCurves[s].fillTable (slotTables[s].data());
+    slotPresets[s].store (newPresetIndex);
+    slotVersions[s] = ++curveVersion;
+    return curveVersion;
 }
 
 VelmoDunmoProcessor::CurveSnapshot VelmoDunmoProcessor::getCurveSnapshot() const
 {
-    const juce::SpinLock::ScopedLockType lock (curveLock);
-    return { curve, curveVersion, presetIndex.load() };
+    return getSlotSnapshot (getEditedSlot());
 }
 
 int VelmoDunmoProcessor::getCurveVersion() const
@@ -698,7 +873,7 @@ int VelmoDunmoProcessor::getCurveVersion() const
 
 int VelmoDunmoProcessor::getPresetIndex() const noexcept
 {
-    return presetIndex.load();
+    return getSlotPresetIndex (getEditedSlot());
 }
 
 juce::AudioProcessorValueTreeState& VelmoDunmoProcessor::getParameterState() noexcept

@@ -53,6 +53,23 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Eight curves ("slots"), one of which plays. The editor edits one of them, the edited slot:
+    // getCurve, setCurve and the rest without a slot act on it.
+    static constexpr int slotCount = DunmoPumpEngine::slotCount;
+
+    // The edited slot, 0-based; saved with the state. Message thread.
+    int getEditedSlot() const noexcept;
+    void setEditedSlot (int slot);
+    // The slot that plays, as the audio thread last published it.
+    int getPlayingSlot() const noexcept;
+    // Plays `slot` from the next cycle start, as a pattern note does: "Pattern" itself, the host's
+    // to automate, is left as it is. Any thread.
+    void requestPlayingSlot (int slot) noexcept;
+
+    DunmoCurve getSlotCurve (int slot) const;
+    int setSlotCurve (int slot, const DunmoCurve& newCurve, int newPresetIndex);
+    int getSlotPresetIndex (int slot) const noexcept;
+
     DunmoCurve getCurve() const;
     // Returns the version the curve was stored as.
     int setCurve (const DunmoCurve& newCurve, int newPresetIndex);
@@ -71,6 +88,8 @@ public:
         int presetIndex = -1;
     };
     CurveSnapshot getCurveSnapshot() const;
+    CurveSnapshot getSlotSnapshot (int slot) const;
+    std::optional<int> setSlotCurveIfUnchanged (int slot, int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex);
 
     int getPresetIndex() const noexcept;
 
@@ -109,7 +128,7 @@ private:
 
         RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
             bpm, outputTrim, bypass, lookahead, triggerLowCut, triggerHighCut, triggerHold, listen, delta, midiOutNote, rateMode,
-            freeLength, swing, stereoMode;
+            freeLength, swing, stereoMode, pattern, patternChannel;
     };
 
     using CurveTable = DunmoPumpEngine::CurveTable;
@@ -159,12 +178,17 @@ private:
                                     double secondsPerSample);
     DunmoPumpEngine::Settings readSettings (bool hostBypassed) const;
     int readMidiOutNote() const;
-    static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, TriggerTimes& times) noexcept;
+    static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, int patternChannel, TriggerTimes& times) noexcept;
+    // The slot this block asks the engine for: the last of a change of "Pattern", the editor's
+    // request and a pattern note; audio thread.
+    void choosePatternSlot (const juce::MidiBuffer& midi, DunmoPumpEngine::Settings& settings);
     void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const;
     void publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus);
 
-    // With curveLock held: the curve, its table and its preset index, under a new version.
-    int storeCurve (DunmoCurve&& sanitised, int newPresetIndex);
+    // With curveLock held: a slot's curve, its table and its preset index, under a new version.
+    int storeCurve (int slot, DunmoCurve&& sanitised, int newPresetIndex);
+    // A slot a restore leaves as it was keeps its version, so that the editor sees no change.
+    void restoreSlot (int slot, const DunmoCurve& newCurve, int newPresetIndex);
 
     juce::AudioProcessorValueTreeState parameters;
     const RawParameters raw;
@@ -178,14 +202,26 @@ private:
     std::atomic<bool> hostPlaying { false };
 
     mutable juce::SpinLock curveLock;
-    DunmoCurve curve;
-    CurveTable curveTable {};
+    std::array<DunmoCurve, slotCount> slotCurves;
+    // Allocated once: the audio thread copies a slot's table from here when its version moved.
+    std::vector<CurveTable> slotTables;
+    // The version of any store, and of each slot's last one.
     int curveVersion = 1;
-    // Stored under curveLock with the curve; read without it by getPresetIndex.
-    std::atomic<int> presetIndex { 0 };
+    std::array<int, slotCount> slotVersions {};
+    // Stored under curveLock with the curves; read without it by getPresetIndex.
+    std::array<std::atomic<int>, slotCount> slotPresets {};
+    std::atomic<int> editedSlot { 0 };
 
-    // The version of the table the engine plays; audio thread.
+    // The slot the audio thread last played, and a slot the editor asked to play (-1: none).
+    std::atomic<int> playingSlot { 0 };
+    std::atomic<int> slotRequest { -1 };
+
+    // Audio thread: the versions of the tables the engine holds, the last "Pattern" read and the
+    // slot chosen.
     int audioTableVersion = 1;
+    std::array<int, slotCount> audioSlotVersions {};
+    int lastPatternParameter = -1;
+    int chosenSlot = 0;
     HeldHostPosition heldHost;
     double secondsPerSample = 1.0 / 44100.0;
 

@@ -432,3 +432,70 @@ std::optional<DunmoState::CurveAndPreset> DunmoState::takeCurve (juce::XmlElemen
 
     return result;
 }
+
+namespace
+{
+bool isSlotsElement (const juce::XmlElement& element)
+{
+    return element.getTagName().equalsIgnoreCase ("SLOTS");
+}
+} // namespace
+
+void DunmoState::writeSlots (juce::XmlElement& parameterXml, const std::array<CurveAndPreset, slotCount>& curves, int editedSlot)
+{
+    auto* slots = parameterXml.createNewChildElement ("SLOTS");
+    slots->setAttribute ("edited", editedSlot);
+
+    for (int slot = 1; slot < slotCount; ++slot)
+    {
+        auto element = curves[(size_t) slot].curve.toXml();
+        element->setAttribute ("slot", slot);
+        element->setAttribute ("presetIndex", curves[(size_t) slot].presetIndex);
+        slots->addChildElement (element.release());
+    }
+}
+
+std::optional<DunmoState::Slots> DunmoState::takeSlots (juce::XmlElement& document)
+{
+    std::optional<Slots> result;
+
+    for (auto* child = document.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (! isSlotsElement (*child))
+            continue;
+
+        Slots slots;
+        slots.editedSlot = juce::jlimit (0, slotCount - 1, child->getIntAttribute ("edited", 0));
+
+        for (auto* element : child->getChildIterator())
+        {
+            const auto slot = element->getIntAttribute ("slot", -1);
+
+            if (! isCurveElement (*element) || slot < 1 || slot >= slotCount || slots.curves[(size_t) slot].has_value())
+                continue;
+
+            slots.curves[(size_t) slot] = CurveAndPreset { DunmoCurve::fromXml (*element), element->getIntAttribute ("presetIndex", -1) };
+        }
+
+        result = std::move (slots);
+        break;
+    }
+
+    // As with the curves: none stays in the parameter tree to be saved again.
+    std::vector<juce::XmlElement*> kept;
+
+    while (auto* child = document.getFirstChildElement())
+    {
+        document.removeChildElement (child, false);
+
+        if (isSlotsElement (*child))
+            delete child;
+        else
+            kept.push_back (child);
+    }
+
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        document.prependChildElement (*it);
+
+    return result;
+}

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,21 @@ public:
     // Removes every curve element from the document and returns the first with its saved index, if
     // any.
     static std::optional<CurveAndPreset> takeCurve (juce::XmlElement& document);
+
+    // The pattern slots beyond the first, whose curve is the one above (so that a release from
+    // before the slots reads the first slot as its curve), and the slot the editor edits.
+    static constexpr int slotCount = 8;
+    struct Slots
+    {
+        std::array<std::optional<CurveAndPreset>, slotCount> curves;
+        int editedSlot = 0;
+    };
+    // Adds them to the parameter XML ahead of write(): slots 1..slotCount - 1 of `curves`.
+    static void writeSlots (juce::XmlElement& parameterXml, const std::array<CurveAndPreset, slotCount>& curves, int editedSlot);
+    // Removes every slots element from the document and returns what the first holds. A slot
+    // element without a valid slot number, or repeating one, is dropped; a damaged curve is
+    // mended as a curve of its own is.
+    static std::optional<Slots> takeSlots (juce::XmlElement& document);
 
     // A document type declaration lets the XML parser expand nested entities without bound, and
     // the framework never writes one, so envelopes whose text declares a DTD or entity are refused.

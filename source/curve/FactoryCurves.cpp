@@ -74,3 +74,11 @@ int previousFactoryCurveIndex (int presetIndex)
     return isFactoryIndex (presetIndex) ? (presetIndex + factoryCurveCount() - 1) % factoryCurveCount()
                                         : factoryCurveCount() - 1;
 }
+
+int slotDefaultFactoryIndex (int slot)
+{
+    // Classic Pump (the default), Hard Pump, Soft Pump, Tight Kick, Bounce, Offbeat Duck, Trance
+    // Gate, Long Swell.
+    constexpr int set[] = { -1, 1, 2, 3, 5, 8, 7, 4 };
+    return slot > 0 && slot < (int) std::size (set) ? set[slot] : -1;
+}

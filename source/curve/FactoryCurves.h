@@ -25,6 +25,11 @@ juce::String factoryCurveName (int index);
 // Raw points of factory row `index` (clamped to the list); shared with DunmoCurve's default.
 std::vector<DunmoCurve::Point> factoryCurvePoints (int index);
 
+// The factory curve each of the eight pattern slots of a new instance starts from: a set that goes
+// from the default pump through harder, softer and tighter ones to rhythmic shapes and a swell.
+// -1 for the first slot, which starts from the default curve.
+int slotDefaultFactoryIndex (int slot);
+
 // Previous/next stepping through the list; anything but a factory index counts as Custom.
 int nextFactoryCurveIndex (int presetIndex);
 int previousFactoryCurveIndex (int presetIndex);
