@@ -326,11 +326,14 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     auto mainBus = getBusBuffer (buffer, true, 0);
 
     auto settings = readSettings (hostBypassed);
-    choosePatternSlot (midi, settings);
 
-    // A block bypassed past its fade plays no curve: a new one is picked up when it plays again.
+    // A block bypassed past its fade plays no curve: a new one, or a new slot, is taken up when it
+    // plays again.
     if (! (settings.bypass && engine.isBypassComplete()))
+    {
         refreshAudioTable();
+        choosePatternSlot (midi, settings);
+    }
 
     const auto position = readHostPosition (numSamples, settings.freeRate, settings.swingFraction > 0.0f);
     hostPlaying.store (position.playing, std::memory_order_relaxed);
@@ -401,19 +404,22 @@ void VelmoDunmoProcessor::refreshAudioTable()
     const juce::SpinLock::ScopedTryLockType lock (curveLock);
 
     if (lock.isLocked() && audioTableVersion != curveVersion)
-    {
-        // Only the slots that changed are copied.
-        for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
-        {
-            if (audioSlotVersions[slot] != slotVersions[slot])
-            {
-                engine.setSlotTable ((int) slot, slotTables[slot]);
-                audioSlotVersions[slot] = slotVersions[slot];
-            }
-        }
+        copyChangedSlots();
+}
 
-        audioTableVersion = curveVersion;
+void VelmoDunmoProcessor::copyChangedSlots() noexcept
+{
+    // Only the slots that changed are copied.
+    for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
+    {
+        if (audioSlotVersions[slot] != slotVersions[slot])
+        {
+            engine.setSlotTable ((int) slot, slotTables[slot]);
+            audioSlotVersions[slot] = slotVersions[slot];
+        }
     }
+
+    audioTableVersion = curveVersion;
 }
 
 DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples, bool freeRate, bool swinging)
@@ -553,10 +559,10 @@ void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi, Dunmo
     // The host's "Pattern" chooses when it moves; between its moves a pattern note or the editor
     // may choose another slot, and the host's next move takes over again. The plug-in never writes
     // "Pattern", so the host's automation of it stays the host's.
-    if (const auto fromHost = juce::jlimit (1, slotCount, juce::roundToInt (raw.pattern.load())) - 1; fromHost != lastPatternParameter)
+    if (const auto fromHost = raw.pattern.load(); fromHost != lastPatternParameter)
     {
         lastPatternParameter = fromHost;
-        chosenSlot = fromHost;
+        chosenSlot = juce::jlimit (1, slotCount, juce::roundToInt (fromHost)) - 1;
     }
 
     if (slotRequest.load (std::memory_order_relaxed) >= 0)
@@ -564,8 +570,10 @@ void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi, Dunmo
             chosenSlot = fromEditor;
 
     // Notes on the pattern channel choose by pitch class: C the first slot, C# the second, up to G.
-    if (const auto channel = juce::roundToInt (raw.patternChannel.load()); channel > 0)
+    if (const auto channelValue = raw.patternChannel.load(); channelValue >= 0.5f)
     {
+        const auto channel = juce::roundToInt (channelValue);
+
         for (const auto event : midi)
         {
             if (event.numBytes < 3 || event.data[0] != (juce::uint8) (0x90 | (channel - 1)) || event.data[2] == 0)
