@@ -47,14 +47,19 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
 
     auto* depth = processor.getParameterState().getParameter (ParamIDs::depth);
     auto* band = processor.getParameterState().getParameter (ParamIDs::band);
+    auto* pattern = processor.getParameterState().getParameter (ParamIDs::pattern);
     constexpr int rounds = 600;
 
+    // Every slot is written in turn while the slot that plays moves by the host's Pattern and by
+    // the editor's requests.
     for (int round = 0; round < rounds; ++round)
     {
         const auto index = round % factoryCurveCount();
-        processor.setCurve (DunmoCurve::fromFactory (index), index);
+        processor.setSlotCurve (round % VelmoDunmoProcessor::slotCount, DunmoCurve::fromFactory (index), index);
         depth->setValueNotifyingHost ((float) (round % 11) / 10.0f);
         band->setValueNotifyingHost ((float) (round % 3) / 2.0f);
+        pattern->setValueNotifyingHost ((float) (round % 5) / 7.0f);
+        processor.requestPlayingSlot (round % 7);
 
         juce::MemoryBlock state;
         processor.getStateInformation (state);
@@ -75,7 +80,8 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
     buffer.clear();
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTable (processor), tableOf (processor.getCurve()));
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioSlotTable (processor, slot), tableOf (processor.getSlotCurve (slot))) << slot;
     EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTableVersion (processor), processor.getCurveVersion());
 }
 

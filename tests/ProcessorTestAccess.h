@@ -8,6 +8,7 @@ class VelmoDunmoProcessorTestAccess
 public:
     static const DunmoPumpEngine& engine (const VelmoDunmoProcessor& p) { return p.engine; }
     static const std::array<float, curveTableSize>& audioTable (const VelmoDunmoProcessor& p) { return p.engine.getCurveTable(); }
+    static const std::array<float, curveTableSize>& audioSlotTable (const VelmoDunmoProcessor& p, int slot) { return p.engine.getSlotTable (slot); }
     static int audioTableVersion (const VelmoDunmoProcessor& p) { return p.audioTableVersion; }
     static juce::SpinLock& curveLock (VelmoDunmoProcessor& p) { return p.curveLock; }
     static float lastCrossoverHz (const VelmoDunmoProcessor& p) { return p.engine.getCrossoverHz(); }

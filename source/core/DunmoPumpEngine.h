@@ -203,10 +203,14 @@ public:
     {
         return maximumBlockSize;
     }
-    // The table of the slot that plays.
+    // The table of the slot that plays, and any slot's.
     const CurveTable& getCurveTable() const noexcept
     {
         return slots[(size_t) playingSlotLeft].table;
+    }
+    const CurveTable& getSlotTable (int slot) const noexcept
+    {
+        return slots[(size_t) std::clamp (slot, 0, slotCount - 1)].table;
     }
     const DunmoPhaseLevels& getPhaseLevels() const noexcept
     {
