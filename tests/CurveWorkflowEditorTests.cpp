@@ -2,6 +2,7 @@
 // way a user drives them in the open editor.
 #include "CurveTestSupport.h"
 #include "EditorTestSupport.h"
+#include "ProcessorTestAccess.h"
 
 #include "core/ParamIDs.h"
 #include "curve/DunmoCurveFile.h"
@@ -62,10 +63,10 @@ protected:
         EXPECT_EQ (now.boxText, expected.boxText) << where;
     }
 
-    // The curve editor is 536 x 476 at the default window size: a 500 x 444 plot.
+    // The curve editor is 536 x 444 at the default window size: a 500 x 412 plot.
     static juce::Point<float> plot (float phase, float level)
     {
-        return { 18.0f + 500.0f * phase, 16.0f + 444.0f * (1.0f - level) };
+        return { 18.0f + 500.0f * phase, 16.0f + 412.0f * (1.0f - level) };
     }
 
     juce::MouseEvent mouse (juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)
@@ -103,6 +104,13 @@ protected:
     {
         access->curveEditor().mouseDown (mouse (at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
         access->curveEditor().mouseUp (mouse (at, {}));
+    }
+
+    // Moves the shown curve's second point up or down, whatever curve the slot holds.
+    void dragSecondPoint()
+    {
+        const auto point = access->curveEditor().getCurve().points[1];
+        dragPoint (plot (point.x, point.y), plot (point.x, point.y > 0.5f ? 0.25f : 0.75f));
     }
 
     std::vector<std::pair<juce::String, bool>> menuItems()
@@ -313,16 +321,17 @@ TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
     EXPECT_EQ (menus, 1);
 
     using Items = std::vector<std::pair<juce::String, bool>>;
-    EXPECT_EQ (menuItems(), (Items { { "Undo", false }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", false }, { "Save curve...", true }, { "Load curve...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Undo", false }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", false }, { "Copy slot to", true }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->nextButton().onClick();
     clipboard = "anything";
-    EXPECT_EQ (menuItems(), (Items { { "Undo", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Save curve...", true }, { "Load curve...", true } }));
+    // Undo and redo name the slot their step changes.
+    EXPECT_EQ (menuItems(), (Items { { "Undo (slot 1)", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Copy slot to", true }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->curveActions().perform (DunmoCurveActions::undoItem);
     EXPECT_EQ (processor.getPresetIndex(), 0);
     access->languageSwitch().onClick();
-    EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer (slot 1)", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Copiar slot a", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
 
     EXPECT_EQ (access->curveActions().folder, folder);
     EXPECT_EQ (DunmoCurveActions (processor, {}, {}, {}).folder, DunmoCurveFile::defaultFolder());
@@ -490,4 +499,250 @@ TEST_F (EditorTest, AStateRestoredWhileAStepIsStoredWinsAndStartsAFreshHistory)
             EXPECT_FALSE (actions.undo()) << where;
             EXPECT_FALSE (actions.redo()) << where;
         }
+}
+
+//==============================================================================
+namespace
+{
+// What every slot holds, to see which ones an action changed.
+struct SlotContents
+{
+    std::vector<DunmoCurve> curves;
+    std::vector<int> presets;
+
+    static SlotContents of (const VelmoDunmoProcessor& p)
+    {
+        SlotContents s;
+        for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        {
+            s.curves.push_back (p.getSlotCurve (slot));
+            s.presets.push_back (p.getSlotPresetIndex (slot));
+        }
+        return s;
+    }
+};
+
+void expectSlotsUnchangedBut (const SlotContents& before, const SlotContents& after, int changed, const juce::String& where)
+{
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        if (slot != changed)
+        {
+            expectSameCurve (after.curves[(size_t) slot], before.curves[(size_t) slot], where + ", slot " + juce::String (slot + 1));
+            EXPECT_EQ (after.presets[(size_t) slot], before.presets[(size_t) slot]) << where << ", slot " << slot + 1;
+        }
+}
+} // namespace
+
+TEST_F (CurveWorkflowTest, SlotButtonsShowTheEditedSlotAndFollowARestoredChoice)
+{
+    openEditor();
+    const auto expectOnlySelected = [this] (int selected, const juce::String& where)
+    {
+        for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+            EXPECT_EQ (access->slotButton (slot).getToggleState(), slot == selected) << where << ", button " << slot + 1;
+    };
+    expectOnlySelected (0, "new window");
+
+    // Clicked in an order that is not the row's, each shows its own factory curve and name.
+    for (const auto slot : { 6, 2, 7, 4 })
+    {
+        access->slotButton (slot).onClick();
+        const auto factory = slotDefaultFactoryIndex (slot);
+        EXPECT_EQ (processor.getEditedSlot(), slot);
+        expectShown ({ DunmoCurve::fromFactory (factory), factory, factoryCurveName (factory) }, "slot " + juce::String (slot + 1));
+        expectOnlySelected (slot, "after a click");
+    }
+
+    // A restored state that picks another slot, with no curve changed, is shown on the next tick,
+    // and an edit then goes into that slot and no other.
+    processor.setEditedSlot (3);
+    editor->timerCallback();
+    expectOnlySelected (3, "restored");
+    expectShown ({ DunmoCurve::fromFactory (3), 3, factoryCurveName (3) }, "restored");
+    const auto before = SlotContents::of (processor);
+    dragSecondPoint();
+    EXPECT_EQ (processor.getSlotPresetIndex (3), customPresetIndex);
+    expectSlotsUnchangedBut (before, SlotContents::of (processor), 3, "drag");
+
+    // An edit of the slot on screen never lands in a slot that a restore picked meanwhile.
+    processor.setEditedSlot (5);
+    dragSecondPoint();
+    expectSlotsUnchangedBut (before, SlotContents::of (processor), 3, "drag before the tick");
+}
+
+TEST_F (CurveWorkflowTest, EveryCurveActionChangesTheEditedSlotAlone)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto curveFile = folder.getChildFile ("Three points.xml");
+    const DunmoCurve threePoints ({ { 0, 0.2f, 0 }, { 0.5f, 0.8f, 0 }, { 1, 0.2f, 0 } });
+    ASSERT_EQ (DunmoCurveFile::save (threePoints, curveFile).problem, DunmoCurveText::Problem::none);
+
+    openEditor();
+    auto& actions = access->curveActions();
+    access->slotButton (2).onClick();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        { "drag", [&]
+          { dragSecondPoint(); } },
+        { "preset box", [&]
+          { access->presetBox().setSelectedId (7 + 2, juce::sendNotificationSync); } },
+        { "next", [&]
+          { access->nextButton().onClick(); } },
+        { "previous", [&]
+          { access->prevButton().onClick(); } },
+        { "paste", [&]
+          {
+              clipboard = DunmoCurveText::toText (threePoints);
+              EXPECT_TRUE (actions.paste());
+          } },
+        { "load", [&]
+          { EXPECT_TRUE (actions.loadFile (curveFile)); } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = SlotContents::of (processor);
+        const auto version = processor.getCurveVersion();
+        c.act();
+        EXPECT_NE (processor.getCurveVersion(), version) << c.name;
+        const auto after = SlotContents::of (processor);
+        expectSlotsUnchangedBut (before, after, 2, c.name);
+        expectSameCurve (access->curveEditor().getCurve(), after.curves[2], c.name);
+    }
+    expectSameCurve (processor.getSlotCurve (2), threePoints, "loaded into slot 3");
+
+    // Copy and save read the edited slot too.
+    actions.copy();
+    expectSameCurve (*DunmoCurveText::fromText (clipboard).curve, threePoints, "copied");
+    const auto saved = folder.getChildFile ("saved.xml");
+    EXPECT_TRUE (actions.saveFile (saved));
+    expectSameCurve (*DunmoCurveFile::load (saved).curve, threePoints, "saved");
+}
+
+TEST_F (CurveWorkflowTest, CopySlotToOffersTheOtherSlotsAndIsOneUndoStep)
+{
+    openEditor();
+    auto& actions = access->curveActions();
+    access->slotButton (1).onClick();
+    access->nextButton().onClick();
+
+    // The submenu lists the seven other slots.
+    juce::StringArray targets;
+    const auto menu = actions.createMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID >= DunmoCurveActions::copySlotToFirstItem)
+            targets.add (it.getItem().text + "=" + juce::String (it.getItem().itemID - DunmoCurveActions::copySlotToFirstItem));
+    EXPECT_EQ (targets.joinIntoString (" "), "Slot 1=0 Slot 3=2 Slot 4=3 Slot 5=4 Slot 6=5 Slot 7=6 Slot 8=7");
+
+    const auto before = SlotContents::of (processor);
+    actions.perform (DunmoCurveActions::copySlotToFirstItem + 5);
+    const auto after = SlotContents::of (processor);
+    expectSameCurve (after.curves[5], before.curves[1], "copied");
+    EXPECT_EQ (after.presets[5], before.presets[1]);
+    expectSlotsUnchangedBut (before, after, 5, "copy");
+    EXPECT_EQ (processor.getEditedSlot(), 1);
+    EXPECT_EQ (access->curveNotice().getMessage(), "Slot 2 copied to slot 6");
+    // Copying onto itself is no step.
+    const auto version = processor.getCurveVersion();
+    EXPECT_FALSE (actions.copySlotTo (1));
+    EXPECT_EQ (processor.getCurveVersion(), version);
+
+    ASSERT_TRUE (actions.undo());
+    expectSlotsUnchangedBut (before, SlotContents::of (processor), -1, "undone copy");
+    EXPECT_EQ (processor.getEditedSlot(), 5);
+}
+
+TEST_F (CurveWorkflowTest, UndoAndRedoAcrossSlotsStoreIntoTheirOwnSlotAndSayWhich)
+{
+    openEditor();
+    auto& actions = access->curveActions();
+    const auto initial = SlotContents::of (processor);
+
+    access->nextButton().onClick();
+    access->slotButton (3).onClick();
+    dragSecondPoint();
+    access->slotButton (6).onClick();
+    actions.copySlotTo (7);
+    const auto edited = SlotContents::of (processor);
+    access->slotButton (2).onClick();
+
+    // Newest first: the copy into slot 8, the drag in slot 4, the preset in slot 1. Each step shows
+    // its slot, however far from the one on screen, and names it in the menu and the message.
+    const struct
+    {
+        int slot;
+        const char* menu;
+        const char* message;
+    } undos[] = { { 7, "Undo (slot 8)", "Undone in slot 8" }, { 3, "Undo (slot 4)", "Undone in slot 4" }, { 0, "Undo (slot 1)", "Undone in slot 1" } };
+    auto expected = edited;
+    for (const auto& u : undos)
+    {
+        EXPECT_EQ (menuItems()[0].first, u.menu);
+        ASSERT_TRUE (actions.undo()) << u.menu;
+        expected.curves[(size_t) u.slot] = initial.curves[(size_t) u.slot];
+        expected.presets[(size_t) u.slot] = initial.presets[(size_t) u.slot];
+        expectSlotsUnchangedBut (expected, SlotContents::of (processor), -1, u.message);
+        EXPECT_EQ (processor.getEditedSlot(), u.slot);
+        EXPECT_TRUE (access->slotButton (u.slot).getToggleState()) << u.message;
+        EXPECT_EQ (access->curveNotice().getMessage(), u.message);
+        expectShown ({ initial.curves[(size_t) u.slot], initial.presets[(size_t) u.slot], access->presetBox().getText() }, u.message);
+    }
+    EXPECT_FALSE (actions.undo());
+
+    // Redo goes forward through the same slots, in Spanish too.
+    access->slotButton (5).onClick();
+    access->languageSwitch().onClick();
+    EXPECT_EQ (menuItems()[1].first, "Rehacer (slot 1)");
+    for (const auto slot : { 0, 3, 7 })
+    {
+        ASSERT_TRUE (actions.redo());
+        EXPECT_EQ (processor.getEditedSlot(), slot);
+        EXPECT_EQ (access->curveNotice().getMessage(), "Rehecho en el slot " + juce::String (slot + 1));
+    }
+    expectSlotsUnchangedBut (edited, SlotContents::of (processor), -1, "all redone");
+}
+
+TEST_F (CurveWorkflowTest, PlayingLampFollowsTheProcessorAndADoubleClickAsksToPlay)
+{
+    openEditor();
+    const auto expectLamp = [this] (int playing, int selected, const juce::String& where)
+    {
+        for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        {
+            EXPECT_EQ (access->slotButton (slot).isPlaying(), slot == playing) << where << ", button " << slot + 1;
+            EXPECT_EQ (access->slotButton (slot).getToggleState(), slot == selected) << where << ", button " << slot + 1;
+        }
+    };
+    expectLamp (0, 0, "new window");
+
+    // The lamp follows what the audio thread publishes, apart from the edited slot.
+    for (const auto playing : { 4, 7, 0 })
+    {
+        VelmoDunmoProcessorTestAccess::publishPlayingSlot (processor, playing);
+        editor->timerCallback();
+        expectLamp (playing, 0, "published " + juce::String (playing + 1));
+    }
+
+    // A double-click (after its first click) edits the slot and asks for it to play, leaving the
+    // host's "Pattern" as it was; the lamp waits for the audio thread.
+    const auto pattern = processor.getParameterState().getParameter (ParamIDs::pattern)->getValue();
+    access->slotButton (5).onClick();
+    access->slotButton (5).onDoubleClick();
+    EXPECT_EQ (VelmoDunmoProcessorTestAccess::requestedSlot (processor), 5);
+    EXPECT_EQ (processor.getParameterState().getParameter (ParamIDs::pattern)->getValue(), pattern);
+    editor->timerCallback();
+    expectLamp (0, 5, "requested");
+
+    // The lamp repaints only when it moves.
+    auto& counter = editortest::RepaintCounter::on (access->slotButton (0));
+    const auto installed = counter.count();
+    editor->timerCallback();
+    EXPECT_EQ (counter.count(), installed);
+    VelmoDunmoProcessorTestAccess::publishPlayingSlot (processor, 5);
+    editor->timerCallback();
+    EXPECT_EQ (counter.count(), installed + 1);
+    expectLamp (5, 5, "playing the edited slot");
 }

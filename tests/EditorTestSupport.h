@@ -93,6 +93,10 @@ public:
     {
         return editor.curveNotice;
     }
+    DunmoSlotButton& slotButton (int slot)
+    {
+        return *editor.slotButtons[slot];
+    }
     juce::ComboBox& presetBox()
     {
         return editor.presetBox;
@@ -228,7 +232,8 @@ public:
                 &e.outputTrimSlider, &e.bypassToggle, &e.detectorButton, &e.lowCutKnob.slider, &e.highCutKnob.slider,
                 &e.holdKnob.slider, &e.listenButton, &e.lookaheadKnob.slider, &e.latencyLabel, &e.midiOutKnob.slider,
                 &e.deltaButton, &e.freeLengthSlider, &e.rateModeButton, &e.swingKnob.slider, &e.lrButton, &e.midButton,
-                &e.sideButton};
+                &e.sideButton, e.slotButtons[0], e.slotButtons[1], e.slotButtons[2], e.slotButtons[3], e.slotButtons[4],
+                e.slotButtons[5], e.slotButtons[6], e.slotButtons[7]};
     }
 
     // Bounds of a control or a backdrop panel by name.
@@ -308,6 +313,11 @@ public:
         for (const auto& [componentName, component] : components)
             if (name == componentName)
                 return component->getBounds();
+        if (name == "slotLabel")
+            return e.slotLabel.getBounds();
+        // "slot 1" to "slot 8".
+        if (name.startsWith ("slot "))
+            return e.slotButtons[name.getTrailingIntValue() - 1]->getBounds();
 
         ADD_FAILURE() << "no such control: " << name;
         return {};

@@ -61,7 +61,10 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "rateMode", {378, 90, 56, 30}},
         {1100, 640, "rateBox", {440, 90, 110, 30}},
         {1100, 640, "freeLength", {440, 90, 110, 30}},
-        {1100, 640, "curveEditor", {32, 128, 536, 476}},
+        {1100, 640, "slotLabel", {32, 126, 52, 26}},
+        {1100, 640, "slot 1", {90, 126, 44, 26}},
+        {1100, 640, "slot 8", {426, 126, 44, 26}},
+        {1100, 640, "curveEditor", {32, 160, 536, 444}},
         {1100, 640, "depth", {619, 108, 70, 88}},
         {1100, 640, "depth caption", {598, 92, 113, 16}},
         {1100, 640, "mix", {736, 108, 70, 88}},
@@ -117,7 +120,8 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "DELTA", {862, 249, 84, 30}},
 
         // The middle column keeps its controls and moves right; the curve editor and output grow.
-        {1800, 1100, "curveEditor", {32, 128, 1236, 936}},
+        {1800, 1100, "curveEditor", {32, 160, 1236, 904}},
+        {1800, 1100, "slot 8", {426, 126, 44, 26}},
         {1800, 1100, "depth", {1319, 108, 70, 88}},
         {1800, 1100, "SYNC", {1296, 350, 104, 30}},
         {1800, 1100, "DETECTOR", {1536, 334, 112, 16}},
@@ -134,6 +138,9 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1800, 1100, "language", {870, 1080, 60, 17}},
 
         // At the minimum height the band row is squeezed and the crossover knob hits its minimum.
+        // The slot buttons narrow to fit beside their caption.
+        {960, 600, "slot 1", {90, 126, 38, 26}},
+        {960, 600, "slot 8", {384, 126, 38, 26}},
         {960, 600, "FULL", {456, 502, 104, 18}},
         {960, 600, "LOW", {456, 524, 104, 18}},
         {960, 600, "HIGH", {456, 546, 104, 18}},

@@ -22,6 +22,9 @@ public:
     }
     static void publishHostPlaying (VelmoDunmoProcessor& p, bool playing) { p.hostPlaying = playing; }
     static void publishOutputLevel (VelmoDunmoProcessor& p, float levelDb) { p.outputPeak = PumpDsp::decibelsToGain (levelDb); }
+    static void publishPlayingSlot (VelmoDunmoProcessor& p, int slot) { p.playingSlot = slot; }
+    // The slot the editor asked to play and the audio thread has not yet taken (-1: none).
+    static int requestedSlot (const VelmoDunmoProcessor& p) { return p.slotRequest.load(); }
     // The index alone, as a preset change would leave it, without a new curve version.
     static void setPresetIndex (VelmoDunmoProcessor& p, int index) { p.slotPresets[(size_t) p.getEditedSlot()] = index; }
     static void useAvx2 (VelmoDunmoProcessor& p, bool use)

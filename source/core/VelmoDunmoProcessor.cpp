@@ -916,6 +916,16 @@ std::optional<DunmoCurveHistory::Entry> VelmoDunmoProcessor::takeRedoStep (Dunmo
     return curveHistory.redo (std::move (current));
 }
 
+std::optional<int> VelmoDunmoProcessor::getUndoSlot() const noexcept
+{
+    return curveHistory.undoSlot();
+}
+
+std::optional<int> VelmoDunmoProcessor::getRedoSlot() const noexcept
+{
+    return curveHistory.redoSlot();
+}
+
 bool VelmoDunmoProcessor::canUndoCurve() const noexcept
 {
     return curveHistory.canUndo();

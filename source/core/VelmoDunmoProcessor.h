@@ -117,6 +117,8 @@ public:
     std::optional<DunmoCurveHistory::Entry> takeRedoStep (DunmoCurveHistory::Entry current);
     bool canUndoCurve() const noexcept;
     bool canRedoCurve() const noexcept;
+    std::optional<int> getUndoSlot() const noexcept;
+    std::optional<int> getRedoSlot() const noexcept;
 
 private:
     friend class VelmoDunmoProcessorTestAccess;

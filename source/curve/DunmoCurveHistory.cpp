@@ -21,6 +21,20 @@ bool DunmoCurveHistory::canRedo() const noexcept
     return ! clearPending.load() && ! redoSteps.empty();
 }
 
+std::optional<int> DunmoCurveHistory::undoSlot() const noexcept
+{
+    if (! canUndo())
+        return std::nullopt;
+    return undoSteps.back().slot;
+}
+
+std::optional<int> DunmoCurveHistory::redoSlot() const noexcept
+{
+    if (! canRedo())
+        return std::nullopt;
+    return redoSteps.back().slot;
+}
+
 std::optional<DunmoCurveHistory::Entry> DunmoCurveHistory::undo (Entry current)
 {
     applyPendingClear();

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-// Undo and redo of curve edits. Each step is the curve with its preset index as they were, so going
-// back also shows the preset box as it was. Message thread only, except clearFromAnyThread.
+// Undo and redo of curve edits. Each step is a slot's curve with its preset index as they were, so
+// going back also shows the preset box as it was. Message thread only, except clearFromAnyThread.
 class DunmoCurveHistory
 {
 public:
@@ -16,6 +16,8 @@ public:
     {
         DunmoCurve curve;
         int presetIndex = -1;
+        // The slot the step belongs to, 0-based: undo and redo store it there.
+        int slot = 0;
     };
 
     // Oldest steps are dropped beyond this many.
@@ -26,6 +28,10 @@ public:
 
     bool canUndo() const noexcept;
     bool canRedo() const noexcept;
+    // The slot the next undo or redo changes, if there is one: its current curve is what the
+    // opposite step must keep.
+    std::optional<int> undoSlot() const noexcept;
+    std::optional<int> redoSlot() const noexcept;
 
     // The state to go back to, if any; `current` becomes the step that redo brings back.
     std::optional<Entry> undo (Entry current);

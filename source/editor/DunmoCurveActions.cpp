@@ -4,6 +4,8 @@
 #include "curve/DunmoCurveMessages.h"
 #include "curve/FactoryCurves.h"
 
+#include <optional>
+
 namespace
 {
 juce::KeyPress commandKey (char key, bool shift = false)
@@ -30,25 +32,26 @@ DunmoCurveActions::DunmoCurveActions (VelmoDunmoProcessor& p,
 
 DunmoCurveActions::~DunmoCurveActions() = default;
 
-void DunmoCurveActions::recordStep (int shownVersion)
+void DunmoCurveActions::recordStep (int shownSlot, int shownVersion)
 {
-    if (auto now = processor.getCurveSnapshot(); now.version == shownVersion)
-        processor.recordCurveStep ({ std::move (now.curve), now.presetIndex });
+    if (auto now = processor.getSlotSnapshot (shownSlot); now.version == shownVersion)
+        processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, shownSlot });
 }
 
 bool DunmoCurveActions::apply (const DunmoCurve& curve, int presetIndex)
 {
-    auto now = processor.getCurveSnapshot();
-    processor.recordCurveStep ({ std::move (now.curve), now.presetIndex });
+    const auto slot = processor.getEditedSlot();
+    auto now = processor.getSlotSnapshot (slot);
+    processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, slot });
     beforeStore();
-    return store ({ curve, presetIndex }, now.version);
+    return store ({ curve, presetIndex, slot }, now.version);
 }
 
 bool DunmoCurveActions::store (const DunmoCurveHistory::Entry& entry, int expectedVersion)
 {
     // A restore that lands after the step was read has already marked the history for clearing,
     // so the step taken from it or recorded into it goes with the rest.
-    const auto stored = processor.setCurveIfUnchanged (expectedVersion, entry.curve, entry.presetIndex);
+    const auto stored = processor.setSlotCurveIfUnchanged (entry.slot, expectedVersion, entry.curve, entry.presetIndex);
 
     if (stored && showCurve)
         showCurve (entry.curve, entry.presetIndex, *stored);
@@ -62,28 +65,60 @@ void DunmoCurveActions::tell (const juce::String& message)
         showMessage (message);
 }
 
-bool DunmoCurveActions::undo()
+bool DunmoCurveActions::takeStep (bool isUndo)
 {
-    auto now = processor.getCurveSnapshot();
-    const auto previous = processor.takeUndoStep ({ std::move (now.curve), now.presetIndex });
-
-    if (! previous)
+    const auto slot = isUndo ? processor.getUndoSlot() : processor.getRedoSlot();
+    if (! slot)
         return false;
 
+    // The step's own slot keeps its present curve for the opposite step, whichever slot is edited.
+    auto now = processor.getSlotSnapshot (*slot);
+    DunmoCurveHistory::Entry current { std::move (now.curve), now.presetIndex, *slot };
+    const auto step = isUndo ? processor.takeUndoStep (std::move (current)) : processor.takeRedoStep (std::move (current));
+
+    if (! step)
+        return false;
+
+    processor.setEditedSlot (step->slot);
     beforeStore();
-    return store (*previous, now.version);
+    if (! store (*step, now.version))
+        return false;
+
+    tell ((isUndo ? text ("Undone in ", "Deshecho en el ") : text ("Redone in ", "Rehecho en el ")) + slotName (step->slot).toLowerCase());
+    return true;
+}
+
+bool DunmoCurveActions::undo()
+{
+    return takeStep (true);
 }
 
 bool DunmoCurveActions::redo()
 {
-    auto now = processor.getCurveSnapshot();
-    const auto next = processor.takeRedoStep ({ std::move (now.curve), now.presetIndex });
+    return takeStep (false);
+}
 
-    if (! next)
+bool DunmoCurveActions::copySlotTo (int targetSlot)
+{
+    const auto source = processor.getEditedSlot();
+    if (targetSlot == source || targetSlot < 0 || targetSlot >= VelmoDunmoProcessor::slotCount)
         return false;
 
+    const auto from = processor.getSlotSnapshot (source);
+    auto to = processor.getSlotSnapshot (targetSlot);
+    processor.recordCurveStep ({ std::move (to.curve), to.presetIndex, targetSlot });
     beforeStore();
-    return store (*next, now.version);
+
+    // The edited slot stays on screen: only its version is new.
+    const auto stored = processor.setSlotCurveIfUnchanged (targetSlot, from.version, from.curve, from.presetIndex);
+    if (! stored)
+        return false;
+
+    if (showCurve)
+        showCurve (from.curve, from.presetIndex, *stored);
+
+    tell (slotName (source) + text (" copied to ", " copiado al ") + slotName (targetSlot).toLowerCase());
+    return true;
 }
 
 void DunmoCurveActions::copy()
@@ -206,12 +241,23 @@ juce::PopupMenu DunmoCurveActions::createMenu() const
         return entry;
     };
 
+    // Undo and redo name their slot: the step may belong to a slot other than the one on screen.
+    const auto withSlot = [this] (const juce::String& name, std::optional<int> slot)
+    { return slot ? name + " (" + slotName (*slot).toLowerCase() + ")" : name; };
+
     juce::PopupMenu menu;
-    menu.addItem (item (undoItem, text ("Undo", "Deshacer"), processor.canUndoCurve(), commandKey ('z')));
-    menu.addItem (item (redoItem, text ("Redo", "Rehacer"), processor.canRedoCurve(), commandKey ('z', true)));
+    menu.addItem (item (undoItem, withSlot (text ("Undo", "Deshacer"), processor.getUndoSlot()), processor.canUndoCurve(), commandKey ('z')));
+    menu.addItem (item (redoItem, withSlot (text ("Redo", "Rehacer"), processor.getRedoSlot()), processor.canRedoCurve(), commandKey ('z', true)));
     menu.addSeparator();
     menu.addItem (item (copyItem, text ("Copy curve", "Copiar curva"), true, commandKey ('c')));
     menu.addItem (item (pasteItem, text ("Paste curve", "Pegar curva"), clipboardHasText, commandKey ('v')));
+
+    juce::PopupMenu slots;
+    const auto edited = processor.getEditedSlot();
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        if (slot != edited)
+            slots.addItem (copySlotToFirstItem + slot, slotName (slot));
+    menu.addSubMenu (text ("Copy slot to", "Copiar slot a"), slots);
     menu.addSeparator();
     menu.addItem (item (saveItem, text ("Save curve...", "Guardar curva..."), ! choosingFile));
     menu.addItem (item (loadItem, text ("Load curve...", "Cargar curva..."), ! choosingFile));
@@ -255,6 +301,8 @@ void DunmoCurveActions::perform (int menuItem)
             chooseFileToLoad();
             break;
         default:
+            if (menuItem >= copySlotToFirstItem && menuItem < copySlotToFirstItem + VelmoDunmoProcessor::slotCount)
+                copySlotTo (menuItem - copySlotToFirstItem);
             break;
     }
 }
@@ -296,6 +344,11 @@ bool DunmoCurveActions::keyPressed (const juce::KeyPress& key, juce::Component*)
 juce::String DunmoCurveActions::text (const char* english, const char* spanish) const
 {
     return language && language() == 1 ? juce::String::fromUTF8 (spanish) : juce::String (english);
+}
+
+juce::String DunmoCurveActions::slotName (int slot) const
+{
+    return "Slot " + juce::String (slot + 1);
 }
 
 juce::String DunmoCurveActions::describe (const DunmoCurveText::Result& result) const

@@ -21,7 +21,9 @@ public:
         copyItem,
         pasteItem,
         saveItem,
-        loadItem
+        loadItem,
+        // "Copy slot to" slot n (0-based) is this plus n.
+        copySlotToFirstItem = 100
     };
 
     // showCurve puts on screen a curve and its preset index that the processor now holds as the
@@ -33,16 +35,21 @@ public:
                        std::function<int()> language);
     ~DunmoCurveActions() override;
 
-    // Called before an edit of the curve shown as the given version: the processor's curve and
+    // Called before an edit of the slot's curve shown as the given version: that slot's curve and
     // preset index become one undo step, unless a restored state has replaced that version; the
     // edit then stores nothing either.
-    void recordStep (int shownVersion);
-    // An edit as one step: the curve and preset index replace the processor's and are shown, unless
-    // a restored state replaced what the step recorded in the meantime, which then stays.
+    void recordStep (int shownSlot, int shownVersion);
+    // An edit of the edited slot as one step: the curve and preset index replace the processor's and
+    // are shown, unless a restored state replaced what the step recorded in the meantime, which then
+    // stays.
     bool apply (const DunmoCurve& curve, int presetIndex);
 
+    // Undo and redo store into the slot the step belongs to, which becomes the edited slot so that
+    // the change is seen.
     bool undo();
     bool redo();
+    // The edited slot's curve and preset index into another slot, as one undo step.
+    bool copySlotTo (int targetSlot);
     void copy();
     bool paste();
     bool loadFile (const juce::File& file);
@@ -79,6 +86,8 @@ protected:
 
 private:
     bool store (const DunmoCurveHistory::Entry& entry, int expectedVersion);
+    bool takeStep (bool isUndo);
+    juce::String slotName (int slot) const;
     juce::String text (const char* english, const char* spanish) const;
     juce::String describe (const DunmoCurveText::Result& result) const;
     void tell (const juce::String& message);

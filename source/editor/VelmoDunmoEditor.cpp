@@ -99,7 +99,12 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     , lookAndFeel (editorAccents)
     , curveActions (
           p, [this] (const DunmoCurve& curve, int presetIndex, int version)
-          { showCurve (curve, presetIndex, version); },
+          {
+              // Undo and redo make the step's slot the edited one before they show it.
+              shownSlot = processorRef.getEditedSlot();
+              showCurve (curve, presetIndex, version);
+              refreshSlotButtons();
+          },
           [this] (const juce::String& message)
           { curveNotice.show (message); },
           [this]
@@ -119,7 +124,7 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
 
     // Undo, clipboard and files: the keys work wherever the focus is inside the window.
     curveEditor.onNewEdit = [this]
-    { curveActions.recordStep (lastCurveVersion); };
+    { curveActions.recordStep (shownSlot, lastCurveVersion); };
     curveEditor.onMenuRequested = [this]
     { curveActions.showMenu (curveEditor); };
     curveEditor.addChildComponent (curveNotice);
@@ -133,8 +138,22 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     { presetBoxChanged(); };
     addAndMakeVisible (presetBox);
 
-    const auto stored = processorRef.getCurveSnapshot();
+    shownSlot = processorRef.getEditedSlot();
+    const auto stored = processorRef.getSlotSnapshot (shownSlot);
     showCurve (stored.curve, stored.presetIndex, stored.version);
+
+    setupCaption (slotLabel, "SLOT", juce::Justification::centredRight, Palette::muted);
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+    {
+        auto* button = slotButtons.add (new DunmoSlotButton (slot));
+        button->onClick = [this, slot]
+        { slotClicked (slot, juce::ModifierKeys::currentModifiers.isAltDown()); };
+        // The first click of the two has already made it the edited slot.
+        button->onDoubleClick = [this, slot]
+        { processorRef.requestPlayingSlot (slot); };
+        addAndMakeVisible (button);
+    }
+    refreshSlotButtons();
 
     prevButton.onClick = [this]
     { stepFactoryCurve (-1); };
@@ -348,6 +367,10 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     tooltips.add (deltaButton,
                   "Delta: plays only what the pump removes (the dry signal minus the pumped one), to hear exactly what the dip takes away.",
                   es ("Delta: suena solo lo que el bombeo le saca a la señal (la señal seca menos la bombeada), para escuchar exactamente qué se lleva el hueco."));
+    for (auto* button : slotButtons)
+        tooltips.add (*button,
+                      "Slot " + button->getButtonText() + " of 8: click to show and edit its curve (the preset box, copy, paste, save and load act on it). Double-click or Alt-click to play it from the next cycle start, without moving the Pattern parameter, so the host's automation keeps control. The red dot marks the slot that plays.",
+                      es ("Slot ") + button->getButtonText() + es (" de 8: click para ver y editar su curva (el preset, copiar, pegar, guardar y cargar actúan sobre él). Doble click o Alt-click para que suene desde el próximo inicio de ciclo, sin mover el parámetro Pattern, así la automatización del host sigue mandando. El punto rojo marca el slot que suena."));
     setupAccessibility();
 
     setSize (1100, 640);
@@ -409,6 +432,8 @@ void VelmoDunmoEditor::setupAccessibility()
     prevButton.setTitle ("Previous preset");
     nextButton.setTitle ("Next preset");
     curveEditor.setTitle ("Pump curve");
+    for (auto* button : slotButtons)
+        button->setTitle ("Slot " + button->getButtonText());
     tooltips.languageSwitch.setTitle ("Tooltip language");
 
     const auto trigger = parameterName (ParamIDs::trigger), band = parameterName (ParamIDs::band);
@@ -452,7 +477,9 @@ std::vector<std::pair<VelmoDunmoEditor::Knob*, juce::String>> VelmoDunmoEditor::
 std::vector<juce::Component*> VelmoDunmoEditor::focusOrder()
 {
     return {&bypassToggle,
-            &prevButton, &presetBox, &nextButton, &rateBox, &freeLengthSlider, &rateModeButton, &curveEditor,
+            &prevButton, &presetBox, &nextButton, &rateBox, &freeLengthSlider, &rateModeButton,
+            slotButtons[0], slotButtons[1], slotButtons[2], slotButtons[3], slotButtons[4], slotButtons[5], slotButtons[6], slotButtons[7],
+            &curveEditor,
             &depthKnob.slider, &mixKnob.slider, &smoothKnob.slider, &nudgeKnob.slider, &spreadKnob.slider, &bpmKnob.slider,
             &lowCutKnob.slider, &highCutKnob.slider, &holdKnob.slider, &listenButton, &lookaheadKnob.slider, &midiOutKnob.slider, &deltaButton,
             &detectorButton, &syncButton, &midiButton, &audioButton, &swingKnob.slider, &midiNoteKnob.slider, &thresholdKnob.slider,
@@ -479,7 +506,7 @@ void VelmoDunmoEditor::curveEdited (const DunmoCurve& edited)
 {
     // The edit was made on the curve shown, so it goes only over that one: a state restored since
     // stays, and the next tick shows it and ends the gesture.
-    if (const auto stored = processorRef.setCurveIfUnchanged (lastCurveVersion, edited, customPresetIndex))
+    if (const auto stored = processorRef.setSlotCurveIfUnchanged (shownSlot, lastCurveVersion, edited, customPresetIndex))
     {
         // Already shown: the timer must not pull this curve back into the curve editor.
         lastCurveVersion = *stored;
@@ -515,6 +542,31 @@ void VelmoDunmoEditor::showCurve (const DunmoCurve& curve, int presetIndex, int 
     lastCurveVersion = version;
     showPresetInBox (presetIndex);
     lastPresetIndex = presetIndex;
+}
+
+void VelmoDunmoEditor::slotClicked (int slot, bool playInstead)
+{
+    if (playInstead)
+    {
+        processorRef.requestPlayingSlot (slot);
+        return;
+    }
+
+    processorRef.setEditedSlot (slot);
+    shownSlot = processorRef.getEditedSlot();
+    const auto stored = processorRef.getSlotSnapshot (shownSlot);
+    showCurve (stored.curve, stored.presetIndex, stored.version);
+    refreshSlotButtons();
+}
+
+void VelmoDunmoEditor::refreshSlotButtons()
+{
+    const auto playing = processorRef.getPlayingSlot();
+    for (int slot = 0; slot < slotButtons.size(); ++slot)
+    {
+        slotButtons[slot]->setToggleState (slot == shownSlot, juce::dontSendNotification);
+        slotButtons[slot]->setPlaying (slot == playing);
+    }
 }
 
 void VelmoDunmoEditor::showPresetInBox (int index)
@@ -580,6 +632,8 @@ void VelmoDunmoEditor::resized()
 
     auto curveArea = curvePanel.reduced (10);
     layoutCurveRow (curveArea.removeFromTop (30));
+    curveArea.removeFromTop (6);
+    layoutSlotRow (curveArea.removeFromTop (26));
     curveArea.removeFromTop (8);
     curveEditor.setBounds (curveArea);
 
@@ -684,6 +738,20 @@ void VelmoDunmoEditor::layoutCurveRow (juce::Rectangle<int> row)
     freeLengthSlider.setBounds (rateBox.getBounds());
 }
 
+void VelmoDunmoEditor::layoutSlotRow (juce::Rectangle<int> row)
+{
+    // Captioned and aligned like the curve row above it; the buttons narrow with the panel.
+    constexpr int gap = 4, widest = 44;
+    slotLabel.setBounds (row.removeFromLeft (52));
+    row.removeFromLeft (6);
+    const auto width = juce::jmin (widest, (row.getWidth() - gap * (slotButtons.size() - 1)) / slotButtons.size());
+    for (auto* button : slotButtons)
+    {
+        button->setBounds (row.removeFromLeft (width));
+        row.removeFromLeft (gap);
+    }
+}
+
 int VelmoDunmoEditor::comboBoxWidthForItems (const juce::ComboBox& box)
 {
     // The box shows its text in a label that leaves 30 px for the arrow and has its own border.
@@ -731,10 +799,13 @@ void VelmoDunmoEditor::timerCallback()
     // A curve or preset set by the host (a restored state) arrives here; the editor's own edits
     // already moved lastCurveVersion and are not pulled back. The curve, its version and its preset
     // are read together: a version marked as shown always comes with its own curve.
-    const auto stored = processorRef.getCurveSnapshot();
+    // A restored state may also change the edited slot, with or without a new curve.
+    const auto edited = processorRef.getEditedSlot();
+    const auto stored = processorRef.getSlotSnapshot (edited);
 
-    if (stored.version != lastCurveVersion)
+    if (stored.version != lastCurveVersion || edited != shownSlot)
     {
+        shownSlot = edited;
         showCurve (stored.curve, stored.presetIndex, stored.version);
     }
     else if (stored.presetIndex != lastPresetIndex)
@@ -742,6 +813,8 @@ void VelmoDunmoEditor::timerCallback()
         lastPresetIndex = stored.presetIndex;
         showPresetInBox (stored.presetIndex);
     }
+
+    refreshSlotButtons();
 
     const auto trigger = (int) shownParameters.trigger.load();
     const auto band = (int) shownParameters.band.load();

@@ -5,6 +5,7 @@
 #include "editor/DunmoCurveActions.h"
 #include "editor/DunmoCurveEditor.h"
 #include "editor/DunmoCurveNotice.h"
+#include "editor/DunmoSlotButton.h"
 #include "editor/VelmoTooltips.h"
 #include "look/VelmoLadderMeter.h"
 #include "look/VelmoLookAndFeel.h"
@@ -57,9 +58,13 @@ private:
     void curveEdited (const DunmoCurve& edited);
     void presetBoxChanged();
     void showPresetInBox (int index);
+    // A slot button's click: shows the slot for editing, or with Alt held asks for it to play.
+    void slotClicked (int slot, bool playInstead);
+    void refreshSlotButtons();
     void setupCaption (juce::Label& label, const juce::String& text, juce::Justification justification, juce::Colour colour);
 
     void layoutCurveRow (juce::Rectangle<int> row);
+    void layoutSlotRow (juce::Rectangle<int> row);
     int comboBoxWidthForItems (const juce::ComboBox& box);
     static void layoutKnob (Knob& knob, juce::Rectangle<int> cell);
     static void layoutButtonColumn (juce::Rectangle<int> r, juce::Component& a, juce::Component& b, juce::Component& c);
@@ -87,6 +92,8 @@ private:
     DunmoCurveNotice curveNotice;
     DunmoCurveActions curveActions;
     juce::ComboBox presetBox;
+    juce::Label slotLabel;
+    juce::OwnedArray<DunmoSlotButton> slotButtons;
     juce::ComboBox rateBox;
     // Takes the rate box's place while the rate mode is Free.
     juce::Slider freeLengthSlider;
@@ -115,6 +122,9 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> listenAttachment, deltaAttachment;
     int lastPresetIndex = -2;
     int lastCurveVersion = -1;
+    // The slot whose curve the curve editor holds: its edits go there even if a restored state
+    // has meanwhile made another slot the edited one.
+    int shownSlot = 0;
     bool suppressPresetBoxChange = false;
     int shownLampAlpha = -2;
     bool shownOutputReplaced = false;
