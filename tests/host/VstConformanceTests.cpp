@@ -15,7 +15,7 @@
 namespace
 {
 // Every parameter of the plug-in's own, the ones added after the first fourteen included.
-constexpr int pluginParameterCount = 25;
+constexpr int pluginParameterCount = 27;
 constexpr int bypassIndex = 13;
 constexpr int triggerIndex = 6;
 constexpr float audioTrigger = 1.0f;
