@@ -125,6 +125,16 @@ bool loadFlatSlots (juce::AudioPluginInstance& plugin)
     return true;
 }
 
+// "Pattern" as the plug-in itself holds it: its saved state (0 when the state has none).
+double savedPattern (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto state = unwrap (saved);
+    auto* parameter = state.plugin != nullptr ? state.plugin->getChildByAttribute ("id", "pattern") : nullptr;
+    return parameter != nullptr ? parameter->getDoubleAttribute ("value") : 0.0;
+}
+
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())
@@ -263,30 +273,25 @@ TEST_F (HostedPatterns, AutomationStaysTheHostsWhileMidiSwitches)
             EXPECT_NEAR (block.getSample (1, 0) / inputLevel, expected, 1.0e-3f) << "cycle " << cycle;
         }
 
-        // The wrapper hands output parameter changes to the host's listeners on the message thread.
+        // A change the plug-in makes on the message thread reaches the listeners through the
+        // wrapper's performEdit; one made while processing goes out as an output parameter change,
+        // which the framework's host gives only to the plug-in's edit controller: the plug-in's own
+        // saved value shows that one.
         if (b % blocksPerCycle == blocksPerCycle - 1)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
             EXPECT_EQ (pattern->getValue(), patternValue (lastHostSlot)) << "cycle " << cycle;
+            EXPECT_EQ (savedPattern (*plugin), lastHostSlot + 1.0) << "cycle " << cycle;
         }
     }
 
     plugin->releaseResources();
     plugin->setPlayHead (nullptr);
 
-    juce::MemoryBlock saved;
-    plugin->getStateInformation (saved); // flushes what the wrapper still holds
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
     EXPECT_EQ (changes.fromHost.load(), 2 * 3) << "each of the host's three moves, to both listeners";
     EXPECT_EQ (changes.fromPlugin.load(), 0) << "the plug-in reported a change of Pattern";
     EXPECT_EQ (pattern->getCurrentValueAsText(), "3");
-
-    const auto state = unwrap (saved);
-    ASSERT_NE (state.plugin, nullptr);
-    auto* savedPattern = state.plugin->getChildByAttribute ("id", "pattern");
-    ASSERT_NE (savedPattern, nullptr);
-    EXPECT_EQ (savedPattern->getDoubleAttribute ("value"), 3.0);
 
     plugin->removeListener (&changes);
     pattern->removeListener (&changes);
