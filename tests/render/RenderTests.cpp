@@ -705,7 +705,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
                                   "--midi-note", "C2", "--threshold", "-30", "--band", "low", "--crossover=200", "--bpm", "100",
                                   "--output-trim", "-3", "--bypass", "--lookahead", "5.5", "--trigger-low-cut", "50 Hz",
                                   "--trigger-high-cut=400", "--trigger-hold", "100", "--listen", "--delta", "--midi-out-note", "D2",
-                                  "--rate-mode", "free", "--free-length", "375 ms", "--swing", "60", "--stereo", "Side" });
+                                  "--rate-mode", "free", "--free-length", "375 ms", "--swing", "60", "--stereo", "Side",
+                                  "--pattern", "4", "--pattern-channel", "2" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::MemoryBlock state;
@@ -739,6 +740,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
         { ParamIDs::freeLength, 375.0f },
         { ParamIDs::swing, 60.0f },
         { ParamIDs::stereoMode, 2.0f },
+        { ParamIDs::pattern, 4.0f },
+        { ParamIDs::patternChannel, 2.0f },
     };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (processor.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
