@@ -1150,7 +1150,9 @@ TEST_F (RenderTest, SlotOptionsReachTheSlotsInTheSavedState)
             const auto changed = slotCase.presets.find (slot);
             EXPECT_EQ (processor.getSlotPresetIndex (slot), changed != slotCase.presets.end() ? changed->second : fresh.getSlotPresetIndex (slot)) << "slot " << slot + 1;
             if (changed != slotCase.presets.end() && changed->second < 0)
+            {
                 EXPECT_FLOAT_EQ (processor.getSlotCurve (slot).points[0].y, 0.25f) << "slot " << slot + 1;
+            }
         }
     }
 }
