@@ -949,3 +949,75 @@ TEST (Crossover, AsCloseToTheExactFilterAsTheFrameworkFilter)
     ours.reset();
     EXPECT_TRUE (ours.isFinite());
 }
+
+namespace
+{
+DunmoCurve flatCurve (float level)
+{
+    return DunmoCurve ({ { 0.0f, level, 0.0f }, { 1.0f, level, 0.0f } });
+}
+} // namespace
+
+TEST_F (SyncEngine, PatternSlotFollowsTheHostsPatternAndNotesOnThePatternChannelOnly)
+{
+    // Slot n plays a flat level of n / 10; cycles of a sixteenth (6000 samples at 120 BPM).
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        processor.setSlotCurve (slot, flatCurve ((float) (slot + 1) / 10.0f), -1);
+    set (ParamIDs::rate, 10.0f);
+    set (ParamIDs::patternChannel, 3.0f);
+
+    double ppq = 0.0;
+    // One 6000-sample cycle from its start; the level it ends at, and the slot then playing.
+    auto cycle = [&] (juce::MidiBuffer midi = {})
+    {
+        playHead.ppq = ppq;
+        const auto out = run (6000, 1.0f, midi);
+        ppq += 0.25;
+        return out.getSample (0, 5999);
+    };
+
+    EXPECT_FLOAT_EQ (cycle(), 0.1f);
+
+    // The host's Pattern: from the next cycle start.
+    set (ParamIDs::pattern, 4.0f);
+    EXPECT_FLOAT_EQ (cycle(), 0.4f);
+
+    // E (the fifth slot) on the pattern channel, any octave; the same note on another channel, or
+    // A (no slot), chooses nothing.
+    // The cycle the note comes in plays on; the next one plays the slot chosen.
+    const struct
+    {
+        int channel, note;
+        float during, after;
+    } notes[] = { { 3, 64, 0.4f, 0.5f }, { 2, 61, 0.5f, 0.5f }, { 3, 69, 0.5f, 0.5f }, { 3, 1, 0.5f, 0.2f } };
+    for (const auto& n : notes)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) 100), 10);
+        EXPECT_FLOAT_EQ (cycle (midi), n.during) << n.channel << " " << n.note;
+        EXPECT_FLOAT_EQ (cycle(), n.after) << n.channel << " " << n.note;
+    }
+    EXPECT_FLOAT_EQ (processor.getParameterState().getParameter (ParamIDs::pattern)->getValue(),
+                     processor.getParameterState().getParameter (ParamIDs::pattern)->convertTo0to1 (4.0f));
+
+    // The editor asks without writing Pattern; the host's next move takes over again.
+    processor.requestPlayingSlot (7);
+    EXPECT_FLOAT_EQ (cycle(), 0.8f);
+    EXPECT_EQ (processor.getPlayingSlot(), 7);
+    set (ParamIDs::pattern, 3.0f);
+    EXPECT_FLOAT_EQ (cycle(), 0.3f);
+}
+
+TEST_F (OneShotEngine, PatternNotesAreNoTriggers)
+{
+    set (ParamIDs::patternChannel, 16.0f);
+    set (ParamIDs::midiNote, -1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (15, 60, (juce::uint8) 100), 200);
+    const auto out = run (400, 1.0f, midi);
+
+    // Idle at the curve's end until the note on channel 15 restarts the cycle.
+    EXPECT_EQ (out.getSample (0, 199), out.getSample (0, 0));
+    EXPECT_LT (out.getSample (0, 200), out.getSample (0, 199));
+}

@@ -761,3 +761,129 @@ TEST (PumpEngine, MidOrSideAloneLeavesTheOtherExactlyAlone)
         }
     }
 }
+
+namespace
+{
+DunmoPumpEngine::CurveTable flatTable (float level)
+{
+    DunmoPumpEngine::CurveTable table {};
+    table.fill (level);
+    return table;
+}
+
+// The first sample of the left channel at which the output (a flat slot's level) changes, from
+// `after` on; -1 where it never does.
+int firstChange (const std::vector<float>& out, int after)
+{
+    for (size_t n = (size_t) std::max (1, after); n < out.size(); ++n)
+        if (out[n] != out[n - 1])
+            return (int) n;
+    return -1;
+}
+} // namespace
+
+TEST (PumpEngine, ASlotSwitchWaitsForTheNextCycleStart)
+{
+    // Slot 0 plays a level of 0.25, slot 1 one of 0.75; the switch to slot 1 is asked for at
+    // sample 700 of the run (inside a block for most block sizes).
+    constexpr int length = 30000, askedAt = 700;
+
+    const struct
+    {
+        const char* name;
+        int trigger;
+        std::vector<int> triggers;
+        int expectedSwitch;
+    } cases[] = {
+        // Sixteenths at 120 BPM from beat 0: cycles start every 6000 samples.
+        { "Sync", DunmoPumpEngine::syncTrigger, {}, 6000 },
+        // Note-ons at 300 (before the request), then 650 and 9000: the one at 9000 is the next
+        // start after the request, even though a note came in the same block as the request.
+        { "MIDI", DunmoPumpEngine::midiTrigger, { 300, 650, 9000 }, 9000 },
+        // A note in the same block as the request, after it: the switch lands on it.
+        { "MIDI, note after the request", DunmoPumpEngine::midiTrigger, { 300, 705 }, 705 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& sizes : std::vector<std::vector<int>> { { 512 }, { 64 }, { 1, 17, 480, 4096 } })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", blocks of " + juce::String (sizes.front()));
+            Engine e;
+            e.engine.setSlotTable (0, flatTable (0.25f));
+            e.engine.setSlotTable (1, flatTable (0.75f));
+            e.settings.triggerMode = c.trigger;
+            e.settings.cycleBeats = 0.25;
+            e.position = { 120.0, 0.0, true };
+
+            std::vector<float> out;
+            for (size_t i = 0, done = 0; done < (size_t) length; ++i)
+            {
+                const auto n = std::min (sizes[i % sizes.size()], length - (int) done);
+                // The request stays in force from the block that holds its sample on.
+                if ((int) done + n > askedAt)
+                {
+                    e.settings.patternSlot = 1;
+                    e.settings.patternSlotFrom = std::max (0, askedAt - (int) done);
+                }
+
+                std::vector<int> times;
+                for (const auto t : c.triggers)
+                    if (t >= (int) done && t < (int) done + n)
+                        times.push_back (t - (int) done);
+
+                const auto chunk = e.run (n, 1.0f, times);
+                out.insert (out.end(), chunk.begin(), chunk.begin() + n);
+                e.position.ppq += n * 2.0 / sampleRate;
+                done += (size_t) n;
+            }
+
+            EXPECT_EQ (out[(size_t) askedAt], 0.25f);
+            // Sync's cycle boundary falls exactly on a sample, which the position summed block by
+            // block may put one sample later; the switch comes with the restart either way.
+            EXPECT_NEAR (firstChange (out, 1), c.expectedSwitch, c.trigger == DunmoPumpEngine::syncTrigger ? 1 : 0);
+            EXPECT_EQ (out.back(), 0.75f);
+            EXPECT_EQ (e.engine.getPlayingSlot(), 1);
+        }
+    }
+}
+
+TEST (PumpEngine, EachChannelSwitchesSlotAtItsOwnCycleStart)
+{
+    // With a quarter cycle of spread the right channel's cycles start 1500 samples before the
+    // left's: each switches at its own.
+    Engine e;
+    e.engine.setSlotTable (0, flatTable (0.25f));
+    e.engine.setSlotTable (1, flatTable (0.75f));
+    e.settings.cycleBeats = 0.25;
+    e.settings.spreadCycles = 0.25f;
+    e.position = { 120.0, 0.0, true };
+    e.run (700);
+    e.position.ppq = 700 * 2.0 / sampleRate;
+    e.settings.patternSlot = 1;
+    const auto out = e.run (8000);
+
+    std::vector<float> left (out.begin(), out.begin() + 8000), right (out.begin() + 8000, out.end());
+    EXPECT_EQ (firstChange (left, 1) + 700, 6000);
+    EXPECT_EQ (firstChange (right, 1) + 700, 4500);
+}
+
+TEST (PumpEngine, AudioKicksSwitchSlotsOnTheirRestart)
+{
+    Engine e;
+    e.engine.setSlotTable (0, flatTable (0.25f));
+    e.engine.setSlotTable (1, flatTable (0.75f));
+    e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+    e.settings.thresholdDb = -30.0f;
+    const auto kick = kickAt (2000, -6.0f, 6000);
+
+    // Asked for before the kick: the slot changes where the kick restarts the cycle.
+    e.settings.patternSlot = 1;
+    e.settings.patternSlotFrom = 100;
+    const auto out = e.run (6000, 1.0f, {}, kick.data());
+    std::vector<float> left (out.begin(), out.begin() + 6000);
+    const auto at = firstChange (left, 1);
+    EXPECT_GT (at, 2000);
+    EXPECT_LT (at, 2200);
+    EXPECT_EQ (left.back(), 0.75f);
+}

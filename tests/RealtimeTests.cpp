@@ -116,6 +116,8 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 f.set (ParamIDs::rateMode, 1.0f);
                 f.set (ParamIDs::swing, 60.0f);
                 f.set (ParamIDs::stereoMode, (float) (1 + m.band % 2));
+                // The block's notes switch pattern slots instead of triggering.
+                f.set (ParamIDs::patternChannel, 1.0f);
             }
             f.playHead.bpm = 124.0;
             f.playHead.ppq = 0.0;
@@ -129,6 +131,7 @@ TEST (Realtime, ProcessBlockNeverAllocates)
 
             // A curve replaced between blocks is picked up through the try-lock, also without allocating.
             f.processor.setCurve (DunmoCurve::fromFactory (5), 5);
+            f.processor.setSlotCurve (3, DunmoCurve::fromFactory (6), 6);
 
             for (int block = 0; block < 40; ++block)
             {

@@ -542,3 +542,78 @@ TEST_F (StateTest, OverlongExponentsAreRefusedBeforeAnyNumberIsRead)
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::depth), 40.0f);
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::mix), 15.0f);
 }
+
+namespace
+{
+// A different curve for each slot: a plateau whose level and knee depend on the slot.
+DunmoCurve slotCurve (int slot)
+{
+    return DunmoCurve ({ { 0.0f, 0.05f * (float) slot, 0.1f * (float) (slot % 3) },
+                         { 0.2f + 0.07f * (float) slot, 1.0f, 0.0f },
+                         { 1.0f, 1.0f, 0.0f } });
+}
+} // namespace
+
+TEST (State, EightSlotsAndTheEditedOneRoundTripToTheSameBytes)
+{
+    VelmoDunmoProcessor first;
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        first.setSlotCurve (slot, slotCurve (slot), slot == 4 ? 7 : customPresetIndex);
+    first.setEditedSlot (5);
+    const auto saved = saveState (first);
+
+    VelmoDunmoProcessor second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+    {
+        expectSameCurve (second.getSlotCurve (slot), first.getSlotCurve (slot));
+        EXPECT_EQ (second.getSlotPresetIndex (slot), slot == 4 ? 7 : customPresetIndex) << slot;
+    }
+    EXPECT_EQ (second.getEditedSlot(), 5);
+    EXPECT_EQ (saveState (second), saved);
+}
+
+TEST (State, AStateWithoutSlotsOrWithDamagedOnesLoadsWhatItCan)
+{
+    VelmoDunmoProcessor source;
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        source.setSlotCurve (slot, slotCurve (slot), customPresetIndex);
+    const auto saved = saveState (source);
+    auto document = DunmoState::read (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (document, nullptr);
+    auto* slots = document->getChildByName ("SLOTS");
+    ASSERT_NE (slots, nullptr);
+
+    // Slot 3's element claims slot 9, slot 5's repeats slot 2 after it; the rest stay.
+    slots->getChildElement (2)->setAttribute ("slot", 9);
+    slots->getChildElement (4)->setAttribute ("slot", 2);
+    slots->setAttribute ("edited", 42);
+
+    const auto expectSlots = [] (const juce::XmlElement& xml, std::initializer_list<int> fromSource)
+    {
+        VelmoDunmoProcessor target;
+        target.setEditedSlot (6);
+        for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+            target.setSlotCurve (slot, DunmoCurve::fromFactory (9), 9);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        target.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        {
+            SCOPED_TRACE (slot);
+            const auto kept = std::find (fromSource.begin(), fromSource.end(), slot) != fromSource.end();
+            const auto factory = slot == 0 ? DunmoCurve() : DunmoCurve::fromFactory (slotDefaultFactoryIndex (slot));
+            expectSameCurve (target.getSlotCurve (slot), kept ? slotCurve (slot) : factory);
+        }
+        return target.getEditedSlot();
+    };
+
+    EXPECT_EQ (expectSlots (*document, { 0, 1, 2, 4, 6, 7 }), VelmoDunmoProcessor::slotCount - 1);
+
+    // A state from before the slots: its curve in the first slot, the others as in a new
+    // instance, the first slot edited.
+    document->removeChildElement (document->getChildByName ("SLOTS"), true);
+    EXPECT_EQ (expectSlots (*document, { 0 }), 0);
+}

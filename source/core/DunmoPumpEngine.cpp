@@ -195,21 +195,21 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     Readout readout;
     kickRestartCount = 0;
 
-    // A slot asked for again is no new request: it keeps the sample it was first asked for at.
-    if (const auto slot = std::clamp (settings.patternSlot, 0, slotCount - 1); slot != requestedSlot)
-    {
-        requestedSlot = slot;
-        requestedFrom = settings.patternSlotFrom;
-    }
 
     if (settings.bypass && bypassMix >= 1.0f)
     {
         // No clock advances, no trigger counts down and no detector or filter state changes; only
         // the lookahead's delay goes on, so that bypassing never moves the track in time.
         processBypassed (block);
-        requestedFrom = 0;
         readout.phase = lastPhase;
         return readout;
+    }
+
+    // A slot asked for again is no new request: it keeps the sample it was first asked for at.
+    if (const auto slot = std::clamp (settings.patternSlot, 0, slotCount - 1); slot != requestedSlot)
+    {
+        requestedSlot = slot;
+        requestedFrom = settings.patternSlotFrom;
     }
 
     const auto beatsPerSample = position.tempoBpm / 60.0 / sampleRate;
@@ -364,6 +364,10 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     auto fade = bypassMix;
     const auto* slotTables = slots.data();
     const auto requested = requestedSlot;
+    const auto& steady = slotTables[requested];
+    // Almost every block plays one slot throughout; only one that waits for a cycle start to
+    // switch looks for it.
+    auto switching = playingSlotLeft != requested || playingSlotRight != requested;
     // Without the extras (lookahead, listen, delta, the detector's slower path, a bypass fade)
     // everything they need folds away.
     const auto lookahead = extras ? lookaheadSamples : 0;
@@ -531,18 +535,31 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             previous = phases[length - 1];
         };
 
-        lookUp (phaseLeft, gainsLeft, playingSlotLeft, previousPhaseLeft);
-
         // Both channels share one phase outside Sync, so one lookup serves both.
-        if constexpr (sync)
+        if (! switching)
         {
-            lookUp (phaseRight, gainsRight, playingSlotRight, previousPhaseRight);
+            Kernels::targetGains (steady.table.data(), steady.segments, phaseLeft, gainsLeft, length, loop.depthFraction);
+
+            if constexpr (sync)
+                Kernels::targetGains (steady.table.data(), steady.segments, phaseRight, gainsRight, length, loop.depthFraction);
+            else
+                std::copy (gainsLeft, gainsLeft + length, gainsRight);
         }
         else
         {
-            std::copy (gainsLeft, gainsLeft + length, gainsRight);
-            playingSlotRight = playingSlotLeft;
-            previousPhaseRight = previousPhaseLeft;
+            lookUp (phaseLeft, gainsLeft, playingSlotLeft, previousPhaseLeft);
+
+            if constexpr (sync)
+            {
+                lookUp (phaseRight, gainsRight, playingSlotRight, previousPhaseRight);
+            }
+            else
+            {
+                std::copy (gainsLeft, gainsLeft + length, gainsRight);
+                playingSlotRight = playingSlotLeft;
+            }
+
+            switching = playingSlotLeft != requested || playingSlotRight != requested;
         }
 
         // Mid or side alone: the first channel carries the mid and the second the side from here
@@ -649,6 +666,14 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 
     if constexpr (sync)
         position += loop.numSamples * loop.beatsPerSample;
+
+    // The last phases, against which the next block finds a cycle start.
+    if (loop.numSamples > 0)
+    {
+        const auto last = (loop.numSamples - 1) % chunkSize;
+        previousPhaseLeft = phaseLeft[last];
+        previousPhaseRight = sync ? phaseRight[last] : phaseLeft[last];
+    }
 
     gainLeft = smoother.left;
     gainRight = smoother.right;

@@ -310,6 +310,45 @@ juce::AudioProcessorParameter* VelmoDunmoProcessor::getBypassParameter() const
     return parameters.getParameter (ParamIDs::bypass);
 }
 
+inline void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi, DunmoPumpEngine::Settings& settings)
+{
+    auto from = 0;
+
+    // The host's "Pattern" chooses when it moves; between its moves a pattern note or the editor
+    // may choose another slot, and the host's next move takes over again. The plug-in never writes
+    // "Pattern", so the host's automation of it stays the host's.
+    if (const auto fromHost = raw.pattern.load(); fromHost != lastPatternParameter)
+    {
+        lastPatternParameter = fromHost;
+        chosenSlot = juce::jlimit (1, slotCount, juce::roundToInt (fromHost)) - 1;
+    }
+
+    if (slotRequest.load (std::memory_order_relaxed) >= 0)
+        if (const auto fromEditor = slotRequest.exchange (-1); fromEditor >= 0)
+            chosenSlot = fromEditor;
+
+    // Notes on the pattern channel choose by pitch class: C the first slot, C# the second, up to G.
+    if (const auto channelValue = raw.patternChannel.load(); channelValue >= 0.5f)
+    {
+        const auto channel = juce::roundToInt (channelValue);
+
+        for (const auto event : midi)
+        {
+            if (event.numBytes < 3 || event.data[0] != (juce::uint8) (0x90 | (channel - 1)) || event.data[2] == 0)
+                continue;
+
+            if (const auto slot = event.data[1] % 12; slot < slotCount)
+            {
+                chosenSlot = slot;
+                from = event.samplePosition;
+            }
+        }
+    }
+
+    settings.patternSlot = chosenSlot;
+    settings.patternSlotFrom = from;
+}
+
 void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -326,11 +365,14 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     auto mainBus = getBusBuffer (buffer, true, 0);
 
     auto settings = readSettings (hostBypassed);
-    choosePatternSlot (midi, settings);
 
-    // A block bypassed past its fade plays no curve: a new one is picked up when it plays again.
+    // A block bypassed past its fade plays no curve: a new one, or a new slot, is taken up when it
+    // plays again.
     if (! (settings.bypass && engine.isBypassComplete()))
+    {
         refreshAudioTable();
+        choosePatternSlot (midi, settings);
+    }
 
     const auto position = readHostPosition (numSamples, settings.freeRate, settings.swingFraction > 0.0f);
     hostPlaying.store (position.playing, std::memory_order_relaxed);
@@ -401,19 +443,22 @@ void VelmoDunmoProcessor::refreshAudioTable()
     const juce::SpinLock::ScopedTryLockType lock (curveLock);
 
     if (lock.isLocked() && audioTableVersion != curveVersion)
-    {
-        // Only the slots that changed are copied.
-        for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
-        {
-            if (audioSlotVersions[slot] != slotVersions[slot])
-            {
-                engine.setSlotTable ((int) slot, slotTables[slot]);
-                audioSlotVersions[slot] = slotVersions[slot];
-            }
-        }
+        copyChangedSlots();
+}
 
-        audioTableVersion = curveVersion;
+void VelmoDunmoProcessor::copyChangedSlots() noexcept
+{
+    // Only the slots that changed are copied.
+    for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
+    {
+        if (audioSlotVersions[slot] != slotVersions[slot])
+        {
+            engine.setSlotTable ((int) slot, slotTables[slot]);
+            audioSlotVersions[slot] = slotVersions[slot];
+        }
     }
+
+    audioTableVersion = curveVersion;
 }
 
 DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples, bool freeRate, bool swinging)
@@ -544,43 +589,6 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) 
 int VelmoDunmoProcessor::readMidiOutNote() const
 {
     return juce::jlimit (-1, 127, juce::roundToInt (raw.midiOutNote.load()));
-}
-
-void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi, DunmoPumpEngine::Settings& settings)
-{
-    auto from = 0;
-
-    // The host's "Pattern" chooses when it moves; between its moves a pattern note or the editor
-    // may choose another slot, and the host's next move takes over again. The plug-in never writes
-    // "Pattern", so the host's automation of it stays the host's.
-    if (const auto fromHost = juce::jlimit (1, slotCount, juce::roundToInt (raw.pattern.load())) - 1; fromHost != lastPatternParameter)
-    {
-        lastPatternParameter = fromHost;
-        chosenSlot = fromHost;
-    }
-
-    if (slotRequest.load (std::memory_order_relaxed) >= 0)
-        if (const auto fromEditor = slotRequest.exchange (-1); fromEditor >= 0)
-            chosenSlot = fromEditor;
-
-    // Notes on the pattern channel choose by pitch class: C the first slot, C# the second, up to G.
-    if (const auto channel = juce::roundToInt (raw.patternChannel.load()); channel > 0)
-    {
-        for (const auto event : midi)
-        {
-            if (event.numBytes < 3 || event.data[0] != (juce::uint8) (0x90 | (channel - 1)) || event.data[2] == 0)
-                continue;
-
-            if (const auto slot = event.data[1] % 12; slot < slotCount)
-            {
-                chosenSlot = slot;
-                from = event.samplePosition;
-            }
-        }
-    }
-
-    settings.patternSlot = chosenSlot;
-    settings.patternSlotFrom = from;
 }
 
 int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, int patternChannel,

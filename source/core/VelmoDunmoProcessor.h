@@ -172,6 +172,8 @@ private:
     void updateLatency();
     void sendKickNotes (juce::MidiBuffer& midi, int numSamples);
     void refreshAudioTable();
+    // With curveLock held: the audio side takes the tables of the slots whose version moved.
+    void copyChangedSlots() noexcept;
     DunmoPumpEngine::Position readHostPosition (int numSamples, bool freeRate, bool swinging);
     // The settings of a block; `hostBypassed` where the host bypasses the plug-in itself.
     static double transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
@@ -220,7 +222,7 @@ private:
     // slot chosen.
     int audioTableVersion = 1;
     std::array<int, slotCount> audioSlotVersions {};
-    int lastPatternParameter = -1;
+    float lastPatternParameter = -1.0f;
     int chosenSlot = 0;
     HeldHostPosition heldHost;
     double secondsPerSample = 1.0 / 44100.0;
