@@ -15,9 +15,10 @@
 namespace
 {
 // Every parameter of the plug-in's own, the ones added after the first fourteen included.
-constexpr int pluginParameterCount = 25;
+constexpr int pluginParameterCount = 27;
 constexpr int bypassIndex = 13;
 constexpr int triggerIndex = 6;
+constexpr int patternChannelIndex = 26;
 constexpr float audioTrigger = 1.0f;
 
 // A host transport that plays, stops, or is not there at all.
@@ -110,16 +111,20 @@ void fillInput (juce::AudioBuffer<float>& buffer, int numSamples, bool sidechain
     }
 }
 
-void addRandomNotes (juce::MidiBuffer& midi, int numSamples, juce::Random& random)
+// Half the notes on the pattern channel when the moves have set one, so that slot switches meet
+// triggers, block edges and restores.
+void addRandomNotes (juce::AudioPluginInstance& plugin, juce::MidiBuffer& midi, int numSamples, juce::Random& random)
 {
     midi.clear();
     if (random.nextInt (4) != 0)
         return;
 
+    const auto patternChannel = juce::roundToInt (plugin.getParameters()[patternChannelIndex]->getValue() * 16.0f);
+    const auto channel = patternChannel > 0 && random.nextBool() ? patternChannel : 1 + random.nextInt (16);
     const auto note = 24 + random.nextInt (48);
-    midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) (1 + random.nextInt (127))), random.nextInt (numSamples));
+    midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127))), random.nextInt (numSamples));
     if (random.nextBool())
-        midi.addEvent (juce::MidiMessage::noteOff (1, note), random.nextInt (numSamples));
+        midi.addEvent (juce::MidiMessage::noteOff (channel, note), random.nextInt (numSamples));
 }
 
 int nextBlockSize (const Stream& stream, juce::Random& random)
@@ -216,7 +221,7 @@ void playStream (juce::AudioPluginInstance& plugin, const Stream& stream)
         }
 
         fillInput (block, numSamples, stream.sidechain, random, kickAge);
-        addRandomNotes (midi, numSamples, random);
+        addRandomNotes (plugin, midi, numSamples, random);
         plugin.processBlock (block, midi);
 
         // What the plug-in sends back (its detected kicks, the notes passed through) lies within

@@ -646,6 +646,19 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
         { "swing below 0", { "@/in.wav", "--swing", "-1" }, "use 0 to 100 %" },
         { "unknown stereo mode", { "@/in.wav", "--stereo", "both" }, "use one of L/R (lr), Mid, Side" },
         { "stereo without its letters", { "@/in.wav", "--stereo", "l" }, "use one of L/R (lr), Mid, Side" },
+        { "pattern 0", { "@/in.wav", "--pattern", "0" }, "\"0\" is not valid; use 1 to 8" },
+        { "pattern 9", { "@/in.wav", "--pattern", "9" }, "use 1 to 8" },
+        { "pattern as a note", { "@/in.wav", "--pattern", "C2" }, "use 1 to 8" },
+        { "pattern channel 17", { "@/in.wav", "--pattern-channel", "17" }, "use off or 1 to 16" },
+        { "pattern channel 0", { "@/in.wav", "--pattern-channel", "0" }, "use off or 1 to 16" },
+        { "curve for slot 9", { "@/in.wav", "--curve", "9=@/text.wav" }, "--curve: slot 9 is out of range; use 1 to 8" },
+        { "preset for slot 0", { "@/in.wav", "--preset=0=Bounce" }, "--preset: slot 0 is out of range; use 1 to 8" },
+        { "curve for a slot without a file", { "@/in.wav", "--curve", "2=" }, "names nothing for the slot" },
+        { "text as slot 3's curve", { "@/in.wav", "--curve", "3=@/text.wav" }, "cannot read curve @/text.wav (slot 3): " },
+        { "two curves for a slot", { "@/in.wav", "--curve", "2=@/a.xml", "--curve", "2=@/b.xml" }, "--curve is given twice for slot 2" },
+        { "the first slot twice", { "@/in.wav", "--preset", "Bounce", "--preset", "1=Hard Pump" }, "--preset is given twice for slot 1" },
+        { "preset and curve for a slot", { "@/in.wav", "--preset", "4=Bounce", "--curve", "4=@/text.wav" }, "give --preset or --curve for slot 4, not both" },
+        { "unknown preset for slot 5", { "@/in.wav", "--preset", "5=Loud" }, "--preset (slot 5): \"Loud\" is not a factory curve" },
     };
 
     for (const auto& bad : cases)
@@ -657,7 +670,7 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
         const auto run = runRender (arguments);
         EXPECT_NE (run.exitCode, 0) << bad.name;
         EXPECT_TRUE (run.output.startsWith ("dunmo-render: error: ")) << bad.name << ": " << run.output;
-        EXPECT_TRUE (run.output.contains (bad.message)) << bad.name << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (juce::String (bad.message).replace ("@", dir.getFullPathName()))) << bad.name << ": " << run.output;
         EXPECT_EQ (run.output.trimEnd().indexOfChar ('\n'), -1) << bad.name << ": " << run.output;
         EXPECT_EQ (filesInDir(), before) << bad.name;
     }
@@ -692,7 +705,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
                                   "--midi-note", "C2", "--threshold", "-30", "--band", "low", "--crossover=200", "--bpm", "100",
                                   "--output-trim", "-3", "--bypass", "--lookahead", "5.5", "--trigger-low-cut", "50 Hz",
                                   "--trigger-high-cut=400", "--trigger-hold", "100", "--listen", "--delta", "--midi-out-note", "D2",
-                                  "--rate-mode", "free", "--free-length", "375 ms", "--swing", "60", "--stereo", "Side" });
+                                  "--rate-mode", "free", "--free-length", "375 ms", "--swing", "60", "--stereo", "Side",
+                                  "--pattern", "4", "--pattern-channel", "2" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::MemoryBlock state;
@@ -726,6 +740,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
         { ParamIDs::freeLength, 375.0f },
         { ParamIDs::swing, 60.0f },
         { ParamIDs::stereoMode, 2.0f },
+        { ParamIDs::pattern, 4.0f },
+        { ParamIDs::patternChannel, 2.0f },
     };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (processor.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
@@ -1082,6 +1098,150 @@ TEST_F (RenderTest, CurveFileIsReadAsTheEditorReadsIt)
         EXPECT_NE (run.exitCode, 0) << curve.name;
         EXPECT_EQ (run.output.trimEnd(), "dunmo-render: error: cannot read curve " + file.getFullPathName() + ": " + editorSays) << curve.name;
         EXPECT_FALSE (dir.getChildFile ("out.wav").exists()) << curve.name;
+    }
+}
+
+// A curve at one level from start to end: the gain it gives shows which slot plays.
+void writeFlatCurve (const juce::File& file, float level)
+{
+    file.replaceWithText ("<CURVE><P x=\"0\" y=\"" + juce::String (level) + "\" b=\"0\"/><P x=\"1\" y=\"" + juce::String (level) + "\" b=\"0\"/></CURVE>");
+}
+
+struct SlotOptionsCase
+{
+    const char* name;
+    juce::StringArray arguments; // "@" stands for the test's folder
+    int pattern;
+    int patternChannel;
+    std::map<int, int> presets; // slot (0-based) to preset index, where it differs from a new instance
+};
+
+TEST_F (RenderTest, SlotOptionsReachTheSlotsInTheSavedState)
+{
+    writeFlatCurve (dir.getChildFile ("flat.xml"), 0.25f);
+    // A file whose name starts like a slot is still a file when its folder is given.
+    writeFlatCurve (dir.getChildFile ("2=flat.xml"), 0.25f);
+
+    const std::vector<SlotOptionsCase> cases {
+        { "defaults", {}, 1, 0, {} },
+        { "every slot option", { "--pattern", "3", "--pattern-channel", "10", "--curve", "@/flat.xml", "--curve", "2=@/flat.xml", "--preset", "4=Bounce", "--preset=5=2", "--curve=8=@/flat.xml" }, 3, 10, { { 0, -1 }, { 1, -1 }, { 3, 5 }, { 4, 2 }, { 7, -1 } } },
+        { "words and the first slot", { "--pattern", "8", "--pattern-channel", "OFF", "--preset", "hard pump" }, 8, 0, { { 0, 1 } } },
+        { "a file named like a slot", { "--curve", "@/2=flat.xml", "--pattern-channel", "16" }, 1, 16, { { 0, -1 } } },
+    };
+
+    const VelmoDunmoProcessor fresh;
+    for (const auto& slotCase : cases)
+    {
+        SCOPED_TRACE (slotCase.name);
+        juce::StringArray arguments { "--save-state", path ("state.bin") };
+        for (const auto& a : slotCase.arguments)
+            arguments.add (a.replace ("@", dir.getFullPathName()));
+        const auto run = runRender (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        juce::MemoryBlock state;
+        ASSERT_TRUE (dir.getChildFile ("state.bin").loadFileAsData (state));
+        VelmoDunmoProcessor processor;
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (processor.getParameterState().getRawParameterValue (ParamIDs::pattern)->load(), (float) slotCase.pattern);
+        EXPECT_EQ (processor.getParameterState().getRawParameterValue (ParamIDs::patternChannel)->load(), (float) slotCase.patternChannel);
+        for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+        {
+            const auto changed = slotCase.presets.find (slot);
+            EXPECT_EQ (processor.getSlotPresetIndex (slot), changed != slotCase.presets.end() ? changed->second : fresh.getSlotPresetIndex (slot)) << "slot " << slot + 1;
+            if (changed != slotCase.presets.end() && changed->second < 0)
+            {
+                EXPECT_FLOAT_EQ (processor.getSlotCurve (slot).points[0].y, 0.25f) << "slot " << slot + 1;
+            }
+        }
+    }
+}
+
+// Slot 1 at full level and slot 3 at a quarter: the whole file has the level of the slot --pattern
+// names, from the first sample.
+TEST_F (RenderTest, PatternPlaysItsSlotsCurve)
+{
+    const float level = 0.5f;
+    writeAudio (dir.getChildFile ("in.wav"), constant (2, 1.0, level));
+    writeFlatCurve (dir.getChildFile ("full.xml"), 1.0f);
+    writeFlatCurve (dir.getChildFile ("quarter.xml"), 0.25f);
+
+    for (const auto& [pattern, gain] : { std::pair { "1", 1.0f }, { "3", 0.25f } })
+    {
+        const auto run = runRender ({ path ("in.wav"), "-o", path ("out.wav"), "--curve", path ("full.xml"), "--curve", "3=" + path ("quarter.xml"),
+                                      "--pattern", pattern, "--depth", "100", "--mix", "100", "--smooth", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto out = readAudio (dir.getChildFile ("out.wav"));
+        ASSERT_EQ (out.buffer.getNumSamples(), (int) sampleRate);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (out.buffer.getReadPointer (c), out.buffer.getNumSamples());
+            EXPECT_NEAR (range.getStart(), level * gain, 1.0e-4f) << "--pattern " << pattern;
+            EXPECT_NEAR (range.getEnd(), level * gain, 1.0e-4f) << "--pattern " << pattern;
+        }
+    }
+}
+
+// Where the output's level steps from one sample to the next.
+std::vector<int> levelSteps (const juce::AudioBuffer<float>& output, int channel, float threshold)
+{
+    std::vector<int> found;
+    const auto* samples = output.getReadPointer (channel);
+    for (int i = 1; i < output.getNumSamples(); ++i)
+        if (std::abs (samples[i] - samples[i - 1]) > threshold)
+            found.push_back (i);
+    return found;
+}
+
+// Pattern notes on channel 2 at 120 BPM, 960 ticks per beat (25 samples a tick at 48 kHz): C#3 at
+// tick 480 (slot 2), D3 at 1200 on channel 1 (not the pattern channel: no switch), E4 at 2400
+// (slot 5). Quarter-note cycles start every 24000 samples, so the switches land at 24000 and 72000,
+// whatever the block size.
+TEST_F (RenderTest, MidiPatternNotesSwitchSlotsAtTheNextCycleStart)
+{
+    const float level = 0.5f;
+    writeAudio (dir.getChildFile ("in.wav"), constant (2, 2.0, level));
+    const std::vector<std::pair<int, float>> slotLevels { { 1, 1.0f }, { 2, 0.5f }, { 3, 0.1f }, { 5, 0.25f } };
+    juce::StringArray curveOptions;
+    for (const auto& [slot, gain] : slotLevels)
+    {
+        const auto file = dir.getChildFile ("slot" + juce::String (slot) + ".xml");
+        writeFlatCurve (file, gain);
+        curveOptions.addArray ({ "--curve", juce::String (slot) + "=" + file.getFullPathName() });
+    }
+
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    for (auto [tick, channel, note] : { std::tuple { 480, 2, 49 }, { 1200, 1, 50 }, { 2400, 2, 64 } })
+    {
+        track.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), tick);
+        track.addEvent (juce::MidiMessage::noteOff (channel, note), tick + 120);
+    }
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (960);
+    midiFile.addTrack (track);
+    {
+        juce::FileOutputStream stream (dir.getChildFile ("pattern.mid"));
+        ASSERT_TRUE (midiFile.writeTo (stream));
+    }
+
+    for (const auto* block : { "512", "100", "8192" })
+    {
+        SCOPED_TRACE (juce::String ("--block ") + block);
+        juce::StringArray arguments { path ("in.wav"), "-o", path ("out.wav"), "--midi", path ("pattern.mid"), "--pattern-channel", "2",
+                                      "--depth", "100", "--mix", "100", "--smooth", "0", "--block", block };
+        arguments.addArray (curveOptions);
+        const auto run = runRender (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto out = readAudio (dir.getChildFile ("out.wav"));
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ (levelSteps (out.buffer, c, 0.01f), (std::vector<int> { 24000, 72000 })) << "channel " << c;
+            for (const auto& [at, gain] : { std::pair { 23999, 1.0f }, { 24000, 0.5f }, { 71999, 0.5f }, { 72000, 0.25f }, { 95999, 0.25f } })
+                EXPECT_NEAR (out.buffer.getSample (c, at), level * gain, 1.0e-4f) << "channel " << c << ", sample " << at;
+        }
     }
 }
 

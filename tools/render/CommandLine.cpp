@@ -3,6 +3,7 @@
 #include "FileFormats.h"
 #include "ParameterOptions.h"
 #include "RenderError.h"
+#include "core/VelmoDunmoProcessor.h"
 #include "curve/FactoryCurves.h"
 
 namespace
@@ -24,6 +25,29 @@ double numberArgument (const juce::String& option, const juce::String& text, dou
         usageError (option + ": \"" + text + "\" is out of range; use " + juce::String (low) + " to " + juce::String (high));
 
     return trimmed.getDoubleValue();
+}
+
+// "N=VALUE" gives slot N's value (N from 1); any other text is the first slot's, so a file whose
+// name starts with digits and "=" is written with a folder in front ("./3=kick.xml").
+template <typename Value>
+void addForSlot (std::map<int, Value>& values, const juce::String& option, const juce::String& text, Value (*convert) (const juce::String&))
+{
+    const auto prefix = text.upToFirstOccurrenceOf ("=", false, false);
+    const auto namesSlot = text.containsChar ('=') && prefix.isNotEmpty() && prefix.containsOnly ("0123456789");
+    const auto slot = namesSlot ? (prefix.length() <= 2 ? prefix.getIntValue() : -1) : 1;
+    const auto rest = namesSlot ? text.fromFirstOccurrenceOf ("=", false, false) : text;
+
+    if (slot < 1 || slot > VelmoDunmoProcessor::slotCount)
+        usageError (option + ": slot " + prefix + " is out of range; use 1 to " + juce::String (VelmoDunmoProcessor::slotCount));
+    if (rest.trim().isEmpty())
+        usageError (option + " " + text + " names nothing for the slot");
+    if (! values.emplace (slot - 1, convert (rest)).second)
+        usageError (option + " is given twice for slot " + juce::String (slot));
+}
+
+juce::String textArgument (const juce::String& text)
+{
+    return text;
 }
 
 constexpr int descriptionColumn = 23;
@@ -125,13 +149,13 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
         else if (argument == "--png")
             settings.png = fileArgument (value());
         else if (argument == "--curve")
-            settings.curve = fileArgument (value());
+            addForSlot (settings.curves, argument, value(), fileArgument);
         else if (argument == "--state")
             settings.state = fileArgument (value());
         else if (argument == "--save-state")
             settings.saveState = fileArgument (value());
         else if (argument == "--preset")
-            settings.preset = value();
+            addForSlot (settings.presets, argument, value(), textArgument);
         else if (argument == "--tempo")
             settings.tempoBpm = numberArgument (argument, value(), 20.0, 400.0);
         else if (argument == "--format")
@@ -176,8 +200,9 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
     else if (settings.format.isNotEmpty() && settings.output != juce::File() && FileFormats::forExtension (settings.output.getFileExtension().trimCharactersAtStart (".")) != &FileFormats::forName (settings.format))
         usageError ("--format " + settings.format + " is for outputs written into a folder; the output file's extension chooses its format");
 
-    if (settings.preset.isNotEmpty() && settings.curve != juce::File())
-        usageError ("give --preset or --curve, not both");
+    for (const auto& preset : settings.presets)
+        if (settings.curves.count (preset.first) > 0)
+            usageError ("give --preset or --curve for slot " + juce::String (preset.first + 1) + ", not both");
 
     return settings;
 }
@@ -202,7 +227,8 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
          << "                       output (one input only; needs --trigger audio). The note is\n"
          << "                       --midi-out-note's, or C2 (36) when that is off\n"
          << "  --png FILE           also draw the applied gain over time (one input only)\n"
-         << "  --curve FILE         an XML pump curve (a CURVE element with P points)\n"
+         << "  --curve [N=]FILE     an XML pump curve (a CURVE element with P points) for slot N, 1 to\n"
+         << "                       8 (default 1); give it once per slot\n"
          << "  --state FILE         load a saved plug-in state first\n"
          << "  --save-state FILE    write the plug-in state after the options are applied\n\n"
          << "Batch (several inputs or a folder; -o names the output folder, made if missing):\n"
@@ -219,11 +245,21 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
          << "  -h, --help           this text\n"
          << "  --version            the program's name and version\n\n"
          << "Curve:\n"
-         << "  --preset NAME|INDEX  a factory curve:";
+         << "  --preset [N=]NAME|INDEX\n"
+         << "                       a factory curve for slot N, 1 to 8 (default 1):";
 
     for (int i = 0; i < factoryCurveCount(); ++i)
         text << (i % 4 == 0 ? "\n                         " : "") << i << " \"" << factoryCurveName (i) << "\""
              << (i + 1 < factoryCurveCount() ? ", " : "");
+
+    text << "\n                       The slots of a new instance start from:";
+    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+    {
+        const auto factory = slotDefaultFactoryIndex (slot);
+        text << (slot % 4 == 0 ? "\n                         " : "") << (slot + 1) << " \"" << factoryCurveName (factory < 0 ? 0 : factory) << "\""
+             << (slot + 1 < VelmoDunmoProcessor::slotCount ? ", " : "");
+    }
+    text << "\n                       --pattern chooses the slot that plays.";
 
     text << "\n\nParameters:\n";
     for (const auto& option : ParameterOptions::all())

@@ -28,7 +28,7 @@ juce::String describeAdditions (VelmoDunmoProcessor& processor)
 {
     juce::String text;
     for (const auto& id : { ParamIDs::lookahead, ParamIDs::triggerLowCut, ParamIDs::triggerHighCut, ParamIDs::triggerHold,
-                            ParamIDs::listen, ParamIDs::delta, ParamIDs::midiOutNote })
+                            ParamIDs::listen, ParamIDs::delta, ParamIDs::midiOutNote, ParamIDs::pattern, ParamIDs::patternChannel })
     {
         auto* parameter = processor.getParameterState().getParameter (id);
         const auto value = parameter->getValue();
@@ -66,7 +66,8 @@ juce::String describeSwingAndStereo (VelmoDunmoProcessor& processor)
 juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
 {
     static const char* triggers[] = { "Sync", "MIDI", "Audio" };
-    const auto preset = processor.getPresetIndex();
+    // The curve of the slot that plays first.
+    const auto preset = processor.getSlotPresetIndex (juce::jlimit (1, VelmoDunmoProcessor::slotCount, (int) readParameter (processor, ParamIDs::pattern)) - 1);
     return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + describeCycle (processor, tempoBpm) + describeSwingAndStereo (processor) + ", " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %" + describeAdditions (processor);
 }
 

@@ -52,7 +52,12 @@ void loadState (VelmoDunmoProcessor& processor, const juce::File& file)
     processor.setStateInformation (data.getData(), (int) data.getSize());
 }
 
-void loadPreset (VelmoDunmoProcessor& processor, const juce::String& text)
+juce::String slotName (int slot)
+{
+    return slot > 0 ? " (slot " + juce::String (slot + 1) + ")" : juce::String();
+}
+
+void loadPreset (VelmoDunmoProcessor& processor, int slot, const juce::String& text)
 {
     auto index = -1;
     const auto trimmed = text.trim();
@@ -69,23 +74,23 @@ void loadPreset (VelmoDunmoProcessor& processor, const juce::String& text)
         juce::StringArray names;
         for (int i = 0; i < factoryCurveCount(); ++i)
             names.add ("\"" + factoryCurveName (i) + "\"");
-        throw RenderError (("--preset: \"" + text + "\" is not a factory curve; use an index 0 to " + juce::String (factoryCurveCount() - 1) + " or one of " + names.joinIntoString (", "))
+        throw RenderError (("--preset" + slotName (slot) + ": \"" + text + "\" is not a factory curve; use an index 0 to " + juce::String (factoryCurveCount() - 1) + " or one of " + names.joinIntoString (", "))
                                .toStdString(),
                            RenderError::usage);
     }
 
-    processor.setCurve (DunmoCurve::fromFactory (index), index);
+    processor.setSlotCurve (slot, DunmoCurve::fromFactory (index), index);
 }
 
 // The editor's "Load curve..." reader, so a file it refuses is refused here for the same reason,
 // never played as some other curve.
-void loadCurve (VelmoDunmoProcessor& processor, const juce::File& file)
+void loadCurve (VelmoDunmoProcessor& processor, int slot, const juce::File& file)
 {
     const auto result = DunmoCurveFile::load (file);
     if (! result.curve)
-        throw RenderError (("cannot read curve " + pathOf (file) + ": " + DunmoCurveMessages::describe (result)).toStdString());
+        throw RenderError (("cannot read curve " + pathOf (file) + slotName (slot) + ": " + DunmoCurveMessages::describe (result)).toStdString());
 
-    processor.setCurve (*result.curve, customPresetIndex);
+    processor.setSlotCurve (slot, *result.curve, customPresetIndex);
 }
 
 // The state as the options left it, written beside its target now and moved into place only when
@@ -118,9 +123,11 @@ void refuseClashes (const RenderSettings& settings, const juce::Array<juce::File
     for (const auto& input : inputs)
         read.push_back ({ input, "the input" });
     for (const auto& [file, role] : { NamedFile { settings.sidechain, "the sidechain" }, NamedFile { settings.midi, "the MIDI file" },
-                                      NamedFile { settings.curve, "the curve" }, NamedFile { settings.state, "the state" } })
+                                      NamedFile { settings.state, "the state" } })
         if (file != juce::File())
             read.push_back ({ file, role });
+    for (const auto& [slot, file] : settings.curves)
+        read.push_back ({ file, "the curve" + slotName (slot) });
 
     std::map<FileIdentity, NamedFile> reads, writes;
     for (const auto& named : read)
@@ -154,10 +161,10 @@ void configure (VelmoDunmoProcessor& processor, const RenderSettings& settings)
 {
     if (settings.state != juce::File())
         loadState (processor, settings.state);
-    if (settings.preset.isNotEmpty())
-        loadPreset (processor, settings.preset);
-    if (settings.curve != juce::File())
-        loadCurve (processor, settings.curve);
+    for (const auto& [slot, text] : settings.presets)
+        loadPreset (processor, slot, text);
+    for (const auto& [slot, file] : settings.curves)
+        loadCurve (processor, slot, file);
 
     for (const auto& [name, text] : settings.parameterValues)
         ParameterOptions::apply (processor, *ParameterOptions::find (name), text);
@@ -173,8 +180,11 @@ void noteUnusedTriggers (VelmoDunmoProcessor& processor, const RenderSettings& s
     const auto trigger = (int) readParameter (processor, ParamIDs::trigger);
     if (settings.sidechain != juce::File() && trigger != 2)
         console.note ("the sidechain only triggers the pump with --trigger audio");
-    if (settings.midi != juce::File() && trigger != 1)
-        console.note ("the MIDI file only triggers the pump with --trigger midi");
+    const auto patternChannel = (int) readParameter (processor, ParamIDs::patternChannel);
+    if (settings.midi != juce::File() && trigger != 1 && patternChannel == 0)
+        console.note ("the MIDI file only triggers the pump with --trigger midi, and switches slots only with --pattern-channel");
+    if (settings.midi == juce::File() && patternChannel > 0)
+        console.note ("--pattern-channel switches slots by the notes of a --midi file");
     if (readParameter (processor, ParamIDs::listen) > 0.5f && trigger != 2)
         console.note ("--listen plays what the kick detector hears, so only with --trigger audio");
 

@@ -53,6 +53,13 @@ int choiceIndex (const juce::StringArray& choices, const juce::String& text)
     return -1;
 }
 
+// The note options run from -1 ("off" or "any") to 127 and also take note names; other whole
+// numbers ("pattern", "pattern-channel") take only their own range.
+bool isNoteNumber (juce::RangedAudioParameter& parameter)
+{
+    return juce::approximatelyEqual (parameter.getNormalisableRange().end, 127.0f);
+}
+
 [[noreturn]] void refuse (const ParameterOptions::Option& option, const juce::String& text, const juce::String& valid)
 {
     throw RenderError (("--" + option.name + ": \"" + text + "\" is not valid; use " + valid).toStdString(),
@@ -88,6 +95,8 @@ const std::vector<ParameterOptions::Option>& ParameterOptions::all()
         { "free-length", ParamIDs::freeLength, false, "length of a cycle with --rate-mode free (it does not choose Free by itself)" },
         { "swing", ParamIDs::swing, false, "cycles go in pairs from the bar's start and the second starts late: at 100 % the first takes three quarters of the pair (--trigger sync)" },
         { "stereo", ParamIDs::stereoMode, false, "pump both channels, or only the mid or only the side, the other passing unchanged (spread has no effect then)" },
+        { "pattern", ParamIDs::pattern, false, "the slot whose curve plays (see --curve N=FILE); notes on --pattern-channel switch it from the next cycle start" },
+        { "pattern-channel", ParamIDs::patternChannel, false, "MIDI channel whose notes in the --midi file choose the slot, C for 1 up to G for 8 in any octave (they do not trigger)" },
     };
     return options;
 }
@@ -139,8 +148,15 @@ juce::String ParameterOptions::validValues (VelmoDunmoProcessor& processor, cons
         return spellings.joinIntoString (", ");
     }
 
-    if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
-        return wordForLowest (*parameter) + ", a note number 0 to 127 or a note name such as C2 (36; C4 is 60)";
+    if (auto* whole = dynamic_cast<juce::AudioParameterInt*> (parameter))
+    {
+        if (isNoteNumber (*whole))
+            return wordForLowest (*whole) + ", a note number 0 to 127 or a note name such as C2 (36; C4 is 60)";
+
+        const auto word = wordForLowest (*whole);
+        const auto low = whole->getRange().getStart() + (word.isNotEmpty() ? 1 : 0);
+        return (word.isNotEmpty() ? word + " or " : juce::String()) + juce::String (low) + " to " + juce::String (whole->getRange().getEnd());
+    }
 
     if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
         return "on when given (takes no value)";
@@ -178,6 +194,21 @@ void ParameterOptions::apply (VelmoDunmoProcessor& processor, const Option& opti
         if (index < 0)
             refuse (option, text, "one of " + valid);
         value = (float) index;
+    }
+    else if (auto* whole = dynamic_cast<juce::AudioParameterInt*> (parameter); whole != nullptr && ! isNoteNumber (*whole))
+    {
+        const auto trimmed = text.trim();
+        const auto word = wordForLowest (*whole);
+        const auto range = whole->getRange();
+        const auto lowestNumber = range.getStart() + (word.isNotEmpty() ? 1 : 0);
+        const auto isNumber = trimmed.isNotEmpty() && trimmed.length() <= 9 && trimmed.containsOnly ("0123456789");
+
+        if (word.isNotEmpty() && trimmed.equalsIgnoreCase (word))
+            value = (float) range.getStart();
+        else if (isNumber && trimmed.getIntValue() >= lowestNumber && trimmed.getIntValue() <= range.getEnd())
+            value = (float) trimmed.getIntValue();
+        else
+            refuse (option, text, valid);
     }
     else if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
     {

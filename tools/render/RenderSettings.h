@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -9,8 +10,9 @@
 struct RenderSettings
 {
     juce::Array<juce::File> inputs; // files and folders, in the order given
-    juce::File output, sidechain, midi, midiOut, png, curve, state, saveState;
-    juce::String preset;
+    juce::File output, sidechain, midi, midiOut, png, state, saveState;
+    std::map<int, juce::File> curves;                                   // by slot, 0-based
+    std::map<int, juce::String> presets;                                // by slot, 0-based
     juce::String format;                                                // for outputs written into a folder; empty: each input's own
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // option name, text
     double tempoBpm = 120.0;
