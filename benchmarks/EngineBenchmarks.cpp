@@ -52,7 +52,9 @@ enum class Mode
     syncFullFree,
     syncFullSwing,
     syncFullMid,
-    syncLowSide
+    syncLowSide,
+    // A pattern note on every beat: the slot that plays changes at each next cycle start.
+    syncFullPatternNotes
 };
 
 bool isAmong (Mode mode, std::initializer_list<Mode> modes)
@@ -140,6 +142,8 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
         setParameter (processor, ParamIDs::rateMode, 1.0f);
     if (mode == Mode::syncFullSwing)
         setParameter (processor, ParamIDs::swing, 60.0f);
+    if (mode == Mode::syncFullPatternNotes)
+        setParameter (processor, ParamIDs::patternChannel, 2.0f);
     if (mode == Mode::syncFullMid || mode == Mode::syncLowSide)
         setParameter (processor, ParamIDs::stereoMode, mode == Mode::syncFullMid ? 1.0f : 2.0f);
 
@@ -177,12 +181,15 @@ void processorBenchmark (benchmark::State& state, Mode mode, bool sse2)
         }
 
         midi.clear();
-        if (mode == Mode::midiFull)
+        if (mode == Mode::midiFull || mode == Mode::syncFullPatternNotes)
         {
-            // A note on every beat.
+            // A note on every beat: a trigger, or the next slot's pattern note.
             const auto next = (int) ((samplesPerBeat - samplesDone % samplesPerBeat) % samplesPerBeat);
+            const auto beat = (int) ((samplesDone + next) / samplesPerBeat);
             if (next < blockSize)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), next);
+                midi.addEvent (mode == Mode::midiFull ? juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100)
+                                                      : juce::MidiMessage::noteOn (2, 36 + beat % 8, (juce::uint8) 100),
+                               next);
         }
 
         processor.processBlock (buffer, midi);
@@ -317,6 +324,10 @@ BENCHMARK_CAPTURE (processorBenchmark, SyncFullFree, Mode::syncFullFree, false)-
 BENCHMARK_CAPTURE (processorBenchmark, SyncFullSwing, Mode::syncFullSwing, false)->Name ("SyncFullSwing")->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncFullMid, Mode::syncFullMid, false)->Name ("SyncFullMid")->Arg (64)->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncLowSide, Mode::syncLowSide, false)->Name ("SyncLowSide")->Arg (64)->Arg (512);
+BENCHMARK_CAPTURE (processorBenchmark, SyncFullPatternNotes, Mode::syncFullPatternNotes, false)
+    ->Name ("SyncFullPatternNotes")
+    ->Arg (64)
+    ->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncFullSse2, Mode::syncFull, true)->Name ("SyncFullSse2")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, SyncLowSse2, Mode::syncLow, true)->Name ("SyncLowSse2")->Arg (512);
 BENCHMARK_CAPTURE (processorBenchmark, MidiFullSse2, Mode::midiFull, true)->Name ("MidiFullSse2")->Arg (512);
