@@ -310,6 +310,39 @@ juce::AudioProcessorParameter* VelmoDunmoProcessor::getBypassParameter() const
     return parameters.getParameter (ParamIDs::bypass);
 }
 
+inline void VelmoDunmoProcessor::refreshAudioTable()
+{
+    const juce::SpinLock::ScopedTryLockType lock (curveLock);
+
+    if (lock.isLocked() && audioTableVersion != curveVersion)
+        copyChangedSlots();
+}
+
+inline int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, int patternChannel,
+                                              TriggerTimes& times) noexcept
+{
+    int count = 0;
+
+    for (const auto event : midi)
+    {
+        if (count == maxTriggersPerBlock)
+            break;
+
+        // Note-on with non-zero velocity on any channel but the pattern channel, read from the raw
+        // bytes.
+        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
+            continue;
+
+        if (patternChannel > 0 && (event.data[0] & 0x0f) == patternChannel - 1)
+            continue;
+
+        if (triggerNote < 0 || event.data[1] == triggerNote)
+            times[(size_t) count++] = event.samplePosition;
+    }
+
+    return count;
+}
+
 inline void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi, DunmoPumpEngine::Settings& settings)
 {
     auto from = 0;
@@ -328,10 +361,10 @@ inline void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi
             chosenSlot = fromEditor;
 
     // Notes on the pattern channel choose by pitch class: C the first slot, C# the second, up to G.
-    if (const auto channelValue = raw.patternChannel.load(); channelValue >= 0.5f)
-    {
-        const auto channel = juce::roundToInt (channelValue);
+    patternChannel = juce::roundToInt (raw.patternChannel.load());
 
+    if (const auto channel = patternChannel; channel > 0)
+    {
         for (const auto event : midi)
         {
             if (event.numBytes < 3 || event.data[0] != (juce::uint8) (0x90 | (channel - 1)) || event.data[2] == 0)
@@ -386,8 +419,7 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (settings.triggerMode == DunmoPumpEngine::midiTrigger && ! settings.bypass)
     {
         block.triggerTimes = triggerTimes.data();
-        block.triggerCount = collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), juce::roundToInt (raw.patternChannel.load()),
-                                                  triggerTimes);
+        block.triggerCount = collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), patternChannel, triggerTimes);
     }
 
     if (settings.triggerMode == DunmoPumpEngine::audioTrigger)
@@ -436,14 +468,6 @@ void VelmoDunmoProcessor::sendKickNotes (juce::MidiBuffer& midi, int numSamples)
 
     if (soundingKickNote >= 0)
         kickNoteOffIn -= numSamples;
-}
-
-void VelmoDunmoProcessor::refreshAudioTable()
-{
-    const juce::SpinLock::ScopedTryLockType lock (curveLock);
-
-    if (lock.isLocked() && audioTableVersion != curveVersion)
-        copyChangedSlots();
 }
 
 void VelmoDunmoProcessor::copyChangedSlots() noexcept
@@ -589,31 +613,6 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) 
 int VelmoDunmoProcessor::readMidiOutNote() const
 {
     return juce::jlimit (-1, 127, juce::roundToInt (raw.midiOutNote.load()));
-}
-
-int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, int patternChannel,
-                                              TriggerTimes& times) noexcept
-{
-    int count = 0;
-
-    for (const auto event : midi)
-    {
-        if (count == maxTriggersPerBlock)
-            break;
-
-        // Note-on with non-zero velocity on any channel but the pattern channel, read from the raw
-        // bytes.
-        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
-            continue;
-
-        if (patternChannel > 0 && (event.data[0] & 0x0f) == patternChannel - 1)
-            continue;
-
-        if (triggerNote < 0 || event.data[1] == triggerNote)
-            times[(size_t) count++] = event.samplePosition;
-    }
-
-    return count;
 }
 
 void VelmoDunmoProcessor::viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const

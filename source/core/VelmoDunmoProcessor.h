@@ -225,6 +225,8 @@ private:
     int audioTableVersion = 1;
     std::array<int, slotCount> audioSlotVersions {};
     float lastPatternParameter = -1.0f;
+    // "Pattern Channel" as this block read it (0: off).
+    int patternChannel = 0;
     int chosenSlot = 0;
     HeldHostPosition heldHost;
     double secondsPerSample = 1.0 / 44100.0;
