@@ -78,6 +78,33 @@ bool isCurveElement (const juce::XmlElement& element)
     return element.getTagName().equalsIgnoreCase ("CURVE");
 }
 
+bool isSlotsElement (const juce::XmlElement& element)
+{
+    return element.getTagName().equalsIgnoreCase ("SLOTS");
+}
+
+// Deletes the document's children that `matches` picks and keeps the others in order. Removing
+// children one by one walks the list from its start each time, so all are taken off the front and
+// the kept ones put back.
+template <typename Predicate>
+void removeChildren (juce::XmlElement& document, Predicate matches)
+{
+    std::vector<juce::XmlElement*> kept;
+
+    while (auto* child = document.getFirstChildElement())
+    {
+        document.removeChildElement (child, false);
+
+        if (matches (*child))
+            delete child;
+        else
+            kept.push_back (child);
+    }
+
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        document.prependChildElement (*it);
+}
+
 // The length of the character reference at text[i] ('&' included) in one of the forms the
 // framework writes when it escapes a value: a named one of the five, or a decimal or hexadecimal
 // number. 0 for anything else: the parser reads other references up to a ';' however far away,
@@ -413,33 +440,10 @@ std::optional<DunmoState::CurveAndPreset> DunmoState::takeCurve (juce::XmlElemen
         return result;
 
     // Only the first curve counts: another one left in the parameter tree would be saved again
-    // ahead of ours and be the one the next load plays. Removing children one by one walks the
-    // list from its start each time, so the others are taken off the front and put back in order.
-    std::vector<juce::XmlElement*> kept;
-
-    while (auto* child = document.getFirstChildElement())
-    {
-        document.removeChildElement (child, false);
-
-        if (isCurveElement (*child))
-            delete child;
-        else
-            kept.push_back (child);
-    }
-
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        document.prependChildElement (*it);
-
+    // ahead of ours and be the one the next load plays.
+    removeChildren (document, isCurveElement);
     return result;
 }
-
-namespace
-{
-bool isSlotsElement (const juce::XmlElement& element)
-{
-    return element.getTagName().equalsIgnoreCase ("SLOTS");
-}
-} // namespace
 
 void DunmoState::writeSlots (juce::XmlElement& parameterXml, const std::array<CurveAndPreset, slotCount>& curves, int editedSlot)
 {
@@ -482,20 +486,6 @@ std::optional<DunmoState::Slots> DunmoState::takeSlots (juce::XmlElement& docume
     }
 
     // As with the curves: none stays in the parameter tree to be saved again.
-    std::vector<juce::XmlElement*> kept;
-
-    while (auto* child = document.getFirstChildElement())
-    {
-        document.removeChildElement (child, false);
-
-        if (isSlotsElement (*child))
-            delete child;
-        else
-            kept.push_back (child);
-    }
-
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        document.prependChildElement (*it);
-
+    removeChildren (document, isSlotsElement);
     return result;
 }

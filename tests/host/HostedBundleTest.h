@@ -20,6 +20,28 @@ inline juce::File bundlePath()
     return f;
 }
 
+// The transport of a host playing at 120 BPM from the start of the song.
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    explicit PlayingTransport (double sampleRate) : rate (sampleRate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samples);
+        info.setPpqPosition ((double) samples / rate * 2.0);
+        return info;
+    }
+
+    juce::int64 samples = 0;
+
+private:
+    double rate;
+};
+
 // The bundle loaded from the outside through the framework's own VST3 hosting, as a host loads
 // it: one scan per test suite, a fresh instance per test.
 class HostedBundleTest : public ::testing::Test

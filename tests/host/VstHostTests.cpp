@@ -21,23 +21,6 @@ constexpr int renderBlocks = 94;
 constexpr int renderLength = renderBlock * renderBlocks;
 constexpr int firstNoteSample = 10250;
 
-// The transport of a host playing at 120 BPM from the start of the song.
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setPpqPosition ((double) samples / renderRate * 2.0);
-        return info;
-    }
-
-    juce::int64 samples = 0;
-};
-
 // Noise from an integer generator: the input is bit-identical on every platform.
 juce::AudioBuffer<float> renderInput()
 {
@@ -64,7 +47,7 @@ struct RenderCase
 // Processes the whole input block by block, the way a host does, and returns the output.
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const RenderCase& renderCase)
 {
-    PlayingTransport transport;
+    PlayingTransport transport { renderRate };
     plugin.setPlayHead (&transport);
     plugin.prepareToPlay (renderRate, renderBlock);
 

@@ -18,22 +18,6 @@ constexpr int blocksPerCycle = 50;
 constexpr int slotCount = 8;
 constexpr float inputLevel = 0.5f;
 
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setPpqPosition ((double) samples / rate * 2.0);
-        return info;
-    }
-
-    juce::int64 samples = 0;
-};
-
 // Slot k (0-based) flat at (k + 1) / 10: at full depth and mix the output's level names the slot
 // that plays.
 float slotLevel (int slot)
@@ -233,7 +217,7 @@ TEST_F (HostedPatterns, AutomationStaysTheHostsWhileMidiSwitches)
     };
     const auto cycles = (int) std::size (events) + 1;
 
-    PlayingTransport transport;
+    PlayingTransport transport { rate };
     plugin->setPlayHead (&transport);
     plugin->prepareToPlay (rate, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
