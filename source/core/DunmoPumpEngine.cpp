@@ -195,7 +195,6 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     Readout readout;
     kickRestartCount = 0;
 
-
     if (settings.bypass && bypassMix >= 1.0f)
     {
         // No clock advances, no trigger counts down and no detector or filter state changes; only

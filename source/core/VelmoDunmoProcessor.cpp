@@ -318,6 +318,15 @@ inline void VelmoDunmoProcessor::refreshAudioTable()
         copyChangedSlots();
 }
 
+namespace
+{
+// The channel (1 to 16) of a note-on with a velocity, read from the raw bytes; 0 for anything else.
+inline int noteOnChannel (const juce::MidiMessageMetadata& event) noexcept
+{
+    return event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0 ? (event.data[0] & 0x0f) + 1 : 0;
+}
+} // namespace
+
 inline int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, int patternChannel,
                                               TriggerTimes& times) noexcept
 {
@@ -328,12 +337,8 @@ inline int VelmoDunmoProcessor::collectMidiTriggers (const juce::MidiBuffer& mid
         if (count == maxTriggersPerBlock)
             break;
 
-        // Note-on with non-zero velocity on any channel but the pattern channel, read from the raw
-        // bytes.
-        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
-            continue;
-
-        if (patternChannel > 0 && (event.data[0] & 0x0f) == patternChannel - 1)
+        // A note-on on any channel but the pattern channel (0 when there is none).
+        if (const auto channel = noteOnChannel (event); channel == 0 || channel == patternChannel)
             continue;
 
         if (triggerNote < 0 || event.data[1] == triggerNote)
@@ -367,7 +372,7 @@ inline void VelmoDunmoProcessor::choosePatternSlot (const juce::MidiBuffer& midi
     {
         for (const auto event : midi)
         {
-            if (event.numBytes < 3 || event.data[0] != (juce::uint8) (0x90 | (channel - 1)) || event.data[2] == 0)
+            if (noteOnChannel (event) != channel)
                 continue;
 
             if (const auto slot = event.data[1] % 12; slot < slotCount)
