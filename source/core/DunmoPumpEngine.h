@@ -135,7 +135,7 @@ public:
     static constexpr int maxKickRestartsPerBlock = 256;
 
     // Curves the engine holds at once, one of which plays.
-    static constexpr int slotCount = 8;
+    static constexpr int slotCount = curveSlotCount;
 
     // How long switching bypass takes: a crossfade instead of a jump.
     static constexpr double bypassFadeSeconds = 0.01;

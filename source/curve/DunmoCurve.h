@@ -7,6 +7,8 @@
 
 // Number of entries in a curve lookup table: 1024 intervals plus the end point.
 inline constexpr int curveTableSize = 1025;
+// How many curves an instance holds: its pattern slots.
+inline constexpr int curveSlotCount = 8;
 
 // One cycle of the pump shape: points joined by bendable segments, copied by value.
 class DunmoCurve

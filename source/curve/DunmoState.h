@@ -56,7 +56,7 @@ public:
 
     // The pattern slots beyond the first, whose curve is the one above (so that a release from
     // before the slots reads the first slot as its curve), and the slot the editor edits.
-    static constexpr int slotCount = 8;
+    static constexpr int slotCount = curveSlotCount;
     struct Slots
     {
         std::array<std::optional<CurveAndPreset>, slotCount> curves;
