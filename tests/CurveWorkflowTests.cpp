@@ -98,7 +98,7 @@ TEST (CurveHistory, ARestoredStateStartsAFreshHistoryADamagedOneDoesNot)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    processor.recordCurveStep ({ processor.getCurve(), processor.getPresetIndex() });
+    processor.recordCurveStep ({ processor.getCurve(), processor.getPresetIndex(), 0, processor.getCurveVersion() });
     processor.setStateInformation ("junk", 4);
     EXPECT_TRUE (processor.canUndoCurve());
 
@@ -107,9 +107,28 @@ TEST (CurveHistory, ARestoredStateStartsAFreshHistoryADamagedOneDoesNot)
     EXPECT_FALSE (processor.takeUndoStep ({}).has_value());
 
     // Recording after the restore starts from nothing but that step.
-    processor.recordCurveStep ({ awkwardCurve(), -1 });
+    processor.recordCurveStep ({ awkwardCurve(), -1, 0, processor.getCurveVersion() });
     EXPECT_TRUE (processor.takeUndoStep ({}).has_value());
     EXPECT_FALSE (processor.canUndoCurve());
+}
+
+TEST (CurveHistory, AStepReadBeforeARestoreIsRefusedWhenRecordedAfterIt)
+{
+    VelmoDunmoProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setCurve (awkwardCurve(), customPresetIndex);
+
+    // The editor reads the step, the host restores, then the editor records what it read.
+    auto before = processor.getCurveSnapshot();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_FALSE (processor.recordCurveStep ({ before.curve, before.presetIndex, 0, before.version }));
+    EXPECT_FALSE (processor.canUndoCurve());
+
+    auto after = processor.getCurveSnapshot();
+    EXPECT_TRUE (processor.recordCurveStep ({ after.curve, after.presetIndex, 0, after.version }));
+    EXPECT_TRUE (processor.canUndoCurve());
 }
 
 //==============================================================================

@@ -1,14 +1,18 @@
 #include "DunmoCurveHistory.h"
 
-void DunmoCurveHistory::record (Entry before)
+bool DunmoCurveHistory::record (Entry before)
 {
     applyPendingClear();
+
+    if (before.version < oldestValidVersion.load())
+        return false;
 
     undoSteps.push_back (std::move (before));
     if (undoSteps.size() > capacity)
         undoSteps.pop_front();
 
     redoSteps.clear();
+    return true;
 }
 
 bool DunmoCurveHistory::canUndo() const noexcept
@@ -61,8 +65,14 @@ std::optional<DunmoCurveHistory::Entry> DunmoCurveHistory::redo (Entry current)
     return next;
 }
 
-void DunmoCurveHistory::clearFromAnyThread() noexcept
+void DunmoCurveHistory::clearFromAnyThread (int firstValidVersion) noexcept
 {
+    // Versions only grow: a late call with an older version never readmits stale steps.
+    auto oldest = oldestValidVersion.load();
+    while (oldest < firstValidVersion && ! oldestValidVersion.compare_exchange_weak (oldest, firstValidVersion))
+    {
+    }
+
     clearPending.store (true);
 }
 

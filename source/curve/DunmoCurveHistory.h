@@ -18,13 +18,17 @@ public:
         int presetIndex = -1;
         // The slot the step belongs to, 0-based: undo and redo store it there.
         int slot = 0;
+        // The curve version the step was read at: a step read before a restore is refused.
+        int version = 0;
     };
 
     // Oldest steps are dropped beyond this many.
     static constexpr size_t capacity = 200;
 
     // The state before an edit becomes one undo step; steps that could be redone are dropped.
-    void record (Entry before);
+    // A step read at a version older than the last restore's is refused (false): undoing it would
+    // write the previous project's curve into the restored one.
+    bool record (Entry before);
 
     bool canUndo() const noexcept;
     bool canRedo() const noexcept;
@@ -39,8 +43,8 @@ public:
     std::optional<Entry> redo (Entry current);
 
     // A host may restore state on another thread: the history starts afresh at the next call on the
-    // message thread.
-    void clearFromAnyThread() noexcept;
+    // message thread, and steps read at versions below `firstValidVersion` are refused from now on.
+    void clearFromAnyThread (int firstValidVersion) noexcept;
 
 private:
     void applyPendingClear();
@@ -48,4 +52,5 @@ private:
     std::deque<Entry> undoSteps;
     std::vector<Entry> redoSteps;
     std::atomic<bool> clearPending { false };
+    std::atomic<int> oldestValidVersion { 0 };
 };

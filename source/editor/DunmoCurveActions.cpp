@@ -35,14 +35,14 @@ DunmoCurveActions::~DunmoCurveActions() = default;
 void DunmoCurveActions::recordStep (int shownSlot, int shownVersion)
 {
     if (auto now = processor.getSlotSnapshot (shownSlot); now.version == shownVersion)
-        processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, shownSlot });
+        processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, shownSlot, now.version });
 }
 
 bool DunmoCurveActions::apply (const DunmoCurve& curve, int presetIndex)
 {
     const auto slot = processor.getEditedSlot();
     auto now = processor.getSlotSnapshot (slot);
-    processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, slot });
+    processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, slot, now.version });
     beforeStore();
     return store ({ curve, presetIndex, slot }, now.version);
 }
@@ -106,7 +106,7 @@ bool DunmoCurveActions::copySlotTo (int targetSlot)
 
     const auto from = processor.getSlotSnapshot (source);
     auto to = processor.getSlotSnapshot (targetSlot);
-    processor.recordCurveStep ({ std::move (to.curve), to.presetIndex, targetSlot });
+    processor.recordCurveStep ({ std::move (to.curve), to.presetIndex, targetSlot, to.version });
     beforeStore();
 
     // The edited slot stays on screen: only its version is new.
