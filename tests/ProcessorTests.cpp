@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace
 {
 using Access = VelmoDunmoProcessorTestAccess;
@@ -293,4 +298,130 @@ TEST (Processor, LvTwoHostsBypassThroughTheBypassedBlockWithTheDelay)
 
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ (buffer.getSample (0, i), (float) (512 + i - 240 + 1) / 1024.0f) << i;
+}
+
+TEST (Processor, TheLatencyIsKnownAsSoonAsPrepareOrARestoreReturns)
+{
+    // A host that prepares first and restores a session's state after, on a thread of its own
+    // while the message loop is busy, reads the restored lookahead at once, and the next block
+    // already plays it.
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    juce::MemoryBlock state;
+    {
+        VelmoDunmoProcessor saved;
+        auto* lookahead = saved.getParameterState().getParameter (ParamIDs::lookahead);
+        lookahead->setValueNotifyingHost (lookahead->convertTo0to1 (5.0f));
+        saved.getStateInformation (state);
+    }
+
+    EngineFixture f;
+    ASSERT_EQ (f.processor.getLatencySamples(), 0);
+    std::thread host ([&] { f.processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+    EXPECT_EQ (f.processor.getLatencySamples(), 240);
+
+    f.run (64);
+    EXPECT_EQ (Access::engine (f.processor).getLookaheadSamples(), 240);
+
+    // Prepared again, at another rate, on another thread.
+    std::thread audio ([&] { f.processor.prepareToPlay (44100.0, 512); });
+    audio.join();
+    EXPECT_EQ (f.processor.getLatencySamples(), 221);
+}
+
+TEST (Processor, PassedThroughMidiRunsLateByTheLatency)
+{
+    // With 5 ms of lookahead at 48 kHz what comes in goes out 240 samples later, in order and at
+    // any block size; a note still restarts the cycle where it came in.
+    const std::vector<std::pair<int, juce::MidiMessage>> in { { 100, juce::MidiMessage::noteOn (2, 60, (juce::uint8) 90) },
+                                                                { 700, juce::MidiMessage::noteOff (2, 60) },
+                                                                { 701, juce::MidiMessage::controllerEvent (3, 7, 99) } };
+
+    for (const auto lookaheadMs : { 5.0f, 0.0f })
+    {
+        for (const auto blockSize : { 512, 64, 17 })
+        {
+            EngineFixture f;
+            f.set (ParamIDs::lookahead, lookaheadMs);
+            f.set (ParamIDs::trigger, 1.0f);
+            f.set (ParamIDs::smooth, 0.0f);
+            f.set (ParamIDs::depth, 100.0f);
+            f.set (ParamIDs::mix, 100.0f);
+            f.useRampCurve();
+
+            std::vector<std::pair<int, juce::MidiMessage>> out;
+            float gainAt100 = -1.0f;
+
+            for (int start = 0; start < 2048; start += blockSize)
+            {
+                juce::MidiBuffer midi;
+                midi.ensureSize (1024);
+                for (const auto& [at, message] : in)
+                    if (at >= start && at < start + blockSize)
+                        midi.addEvent (message, at - start);
+
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, blockSize);
+                f.process (buffer, midi);
+
+                for (const auto event : midi)
+                    out.emplace_back (start + event.samplePosition, event.getMessage());
+
+                const auto lookahead = lookaheadMs > 0.0f ? 240 : 0;
+                if (100 + lookahead >= start && 100 + lookahead < start + blockSize)
+                    gainAt100 = buffer.getSample (0, 100 + lookahead - start);
+            }
+
+            SCOPED_TRACE (std::to_string (lookaheadMs) + " ms, blocks of " + std::to_string (blockSize));
+            ASSERT_EQ (out.size(), in.size());
+            for (size_t i = 0; i < in.size(); ++i)
+            {
+                EXPECT_EQ (out[i].first, in[i].first + (lookaheadMs > 0.0f ? 240 : 0));
+                EXPECT_EQ (out[i].second.getDescription(), in[i].second.getDescription());
+            }
+
+            // The note restarted the ramp curve at its own sample: the gain there is at its bottom.
+            EXPECT_LT (gainAt100, 0.01f);
+        }
+    }
+}
+
+TEST (Processor, APrepareInTheMiddleOfAKickDoesNotSendItAgain)
+{
+    EngineFixture f;
+    f.processor.getBus (true, 1)->enable (true);
+    f.processor.prepareToPlay (48000.0, 64);
+    f.set (ParamIDs::trigger, 2.0f);
+    f.set (ParamIDs::midiOutNote, 36.0f);
+    f.set (ParamIDs::threshold, -20.0f);
+
+    // Eight long kicks; the host prepares again 20 ms into each.
+    int noteOns = 0;
+    for (int kick = 0; kick < 8; ++kick)
+    {
+        for (int start = 0; start < 24000; start += 64)
+        {
+            if (start == 960)
+                f.processor.prepareToPlay (48000.0, 64);
+
+            juce::AudioBuffer<float> buffer (4, 64);
+            buffer.clear();
+            for (int c = 2; c < 4; ++c)
+                for (int i = 0; i < 64; ++i)
+                {
+                    const auto t = (float) (start + i) / 48000.0f;
+                    buffer.setSample (c, i, t < 0.2f ? 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 55.0f * t) : 0.0f);
+                }
+
+            juce::MidiBuffer midi;
+            midi.ensureSize (1024);
+            f.process (buffer, midi);
+            for (const auto event : midi)
+                noteOns += event.getMessage().isNoteOn() ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (noteOns, 8);
 }

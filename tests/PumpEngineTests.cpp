@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -188,40 +192,84 @@ TEST (PumpEngine, DetectorListensToTheSidechainWhenOneIsGiven)
     }
 }
 
-TEST (PumpEngine, BypassedBlocksLeaveAudioAndStateAlone)
+TEST (PumpEngine, AfterABypassTheOutputIsThatOfAnEngineThatNeverBypassed)
 {
-    // Switching bypass fades over 480 samples at 48 kHz; once it is over, a bypassed block passes
-    // the input untouched and changes nothing: an engine that has one goes on exactly like an
-    // engine that never had it.
-    constexpr int fadeLength = 480;
+    // Bypassed from sample 2400 to 12000, in blocks of 400. Once the fade out of bypass is over
+    // (480 samples at 48 kHz), every trigger mode, lookahead and smoothing plays what an engine
+    // that never bypassed plays at that point: no stale gains from before the bypass in the
+    // lookahead's lines or the smoother. Bypassed, the input comes out untouched, delayed.
+    constexpr int blockSize = 400, length = 24000, bypassFrom = 2400, bypassTo = 12000, fadeLength = 480;
 
-    for (const auto kernels : kernelSets())
+    std::vector<float> kicks ((size_t) length, 0.0f);
+    for (int start = 1000; start < length; start += 5200)
+        for (int n = 0; n < 2000 && start + n < length; ++n)
+            kicks[(size_t) (start + n)] = 0.9f * std::sin ((float) n * 0.0065f) * std::exp ((float) -n / 800.0f);
+
+    const std::vector<int> notes { 700, 5300, 9100, 11000, 15000, 20100 };
+
+    for (const auto trigger : { DunmoPumpEngine::syncTrigger, DunmoPumpEngine::midiTrigger, DunmoPumpEngine::audioTrigger })
     {
-        Engine bypassing (kernels), plain (kernels);
-        for (auto* e : { &bypassing, &plain })
+        for (const auto lookahead : { 0, 240, 480 })
         {
-            e->settings.smoothMs = 2.0f;
-            e->settings.bandMode = DunmoPumpEngine::lowBand;
-            e->position = { 120.0, 0.0, false };
-            e->run (300, 0.5f);
-            e->settings.bypass = true;
-            e->run (fadeLength, 0.5f);
+            for (const auto smoothMs : { 0.0f, 3.0f })
+            {
+                Engine bypassing, plain;
+                std::vector<float> outBypassing, outPlain;
+                std::vector<float> input;
+
+                for (auto* e : { &bypassing, &plain })
+                {
+                    e->engine.setLookaheadSamples (lookahead);
+                    e->settings.triggerMode = trigger;
+                    e->settings.smoothMs = smoothMs;
+                    e->settings.thresholdDb = -30.0f;
+                    e->position = { 120.0, 0.0, true };
+                }
+
+                for (int done = 0; done < length; done += blockSize)
+                {
+                    bypassing.settings.bypass = done >= bypassFrom && done < bypassTo;
+                    std::vector<int> times;
+                    for (const auto t : notes)
+                        if (t >= done && t < done + blockSize)
+                            times.push_back (t - done);
+
+                    const auto* sidechain = trigger == DunmoPumpEngine::audioTrigger ? kicks.data() + done : nullptr;
+                    for (auto [e, out] : { std::pair { &bypassing, &outBypassing }, std::pair { &plain, &outPlain } })
+                    {
+                        const auto block = e->run (blockSize, 0.5f + 0.25f * std::sin ((float) done), times, sidechain);
+                        out->insert (out->end(), block.begin(), block.begin() + blockSize);
+                        e->position.ppq += blockSize * 2.0 / sampleRate;
+                    }
+                    input.insert (input.end(), (size_t) blockSize, 0.5f + 0.25f * std::sin ((float) done));
+
+                    if (bypassing.settings.bypass && done >= bypassFrom + 2 * blockSize)
+                    {
+                        ASSERT_FALSE (bypassing.readout.pumped);
+                    }
+                }
+
+                const auto label = "trigger " + std::to_string (trigger) + " lookahead " + std::to_string (lookahead) + " smoothing "
+                                   + std::to_string (smoothMs);
+
+                for (int n = bypassFrom + fadeLength; n < bypassTo; ++n)
+                    ASSERT_EQ (outBypassing[(size_t) n], input[(size_t) (n - lookahead)]) << label << " sample " << n;
+
+                for (int n = bypassTo + fadeLength; n < length; ++n)
+                    ASSERT_NEAR (outBypassing[(size_t) n], outPlain[(size_t) n], 1.0e-6f) << label << " sample " << n;
+
+                // The fade out of bypass moves between the dry and the pumped sound without a step
+                // larger than theirs and a fade's share of the widest gap between the two.
+                for (int n = bypassTo + 1; n < bypassTo + fadeLength; ++n)
+                {
+                    const auto dryStep = std::abs (input[(size_t) (n - lookahead)] - input[(size_t) (n - 1 - lookahead)]);
+                    const auto wetStep = std::abs (outPlain[(size_t) n] - outPlain[(size_t) n - 1]);
+                    ASSERT_LE (std::abs (outBypassing[(size_t) n] - outBypassing[(size_t) n - 1]),
+                               std::max (dryStep, wetStep) + 0.75f / fadeLength + 1.0e-6f)
+                        << label << " sample " << n;
+                }
+            }
         }
-
-        const auto phaseBefore = bypassing.readout.phase;
-        bypassing.settings.outputTrimDb = -6.0f;
-        const auto untouched = bypassing.run (200, 0.25f);
-        EXPECT_FALSE (bypassing.readout.pumped);
-        EXPECT_EQ (bypassing.readout.phase, phaseBefore);
-        EXPECT_EQ (bypassing.readout.gain, 1.0f);
-        for (const auto v : untouched)
-            ASSERT_EQ (v, 0.25f);
-
-        bypassing.settings.outputTrimDb = 0.0f;
-        for (auto* e : { &bypassing, &plain })
-            e->settings.bypass = false;
-
-        EXPECT_EQ (bypassing.run (fadeLength + 300, 0.5f), plain.run (fadeLength + 300, 0.5f));
     }
 }
 
@@ -536,7 +584,8 @@ TEST (PumpEngine, TriggerBandAndHoldChooseWhichHitsFire)
 
         SCOPED_TRACE (juce::String (c.lowCutHz) + " to " + juce::String (c.highCutHz) + " Hz, hold " + juce::String (c.holdMs));
         ASSERT_EQ ((int) hits.size(), c.expectedHits);
-        EXPECT_NEAR (hits.front(), c.firstAt, 240);
+        // Without lookahead a hit's note goes out once its first 10 ms (480 samples) are measured.
+        EXPECT_NEAR (hits.front(), c.firstAt + 480, 240);
     }
 }
 
@@ -558,6 +607,43 @@ TEST (PumpEngine, KickVelocityFollowsTheKicksLevel)
         EXPECT_GT (velocity, previous) << peakDb;
         EXPECT_LE (velocity, 127);
         previous = velocity;
+    }
+}
+
+TEST (PumpEngine, AKicksNoteHasOneVelocityAtAnyBlockSizeAndLookahead)
+{
+    // A 60 Hz kick peaking near -2.9 dBFS 4 ms after its onset: its note's velocity is its peak
+    // over the first 10 ms, however the host cuts the blocks and whatever the lookahead; the note
+    // goes out at the restart or, where the level is still being measured then, later.
+    constexpr int length = 9600, onset = 1000;
+    const auto kick = kickAt (onset, -2.65f, length);
+    const auto peak = *std::max_element (kick.begin(), kick.begin() + onset + 480, [] (float a, float b) { return std::abs (a) < std::abs (b); });
+
+    for (const auto lookahead : { 0, 240, 480 })
+    {
+        for (const auto blockSize : { 16, 32, 64, 100, 4096 })
+        {
+            Engine e;
+            e.engine.setLookaheadSamples (lookahead);
+            e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+            e.settings.thresholdDb = -30.0f;
+            e.settings.reportKicks = true;
+
+            std::vector<DunmoPumpEngine::KickRestart> notes;
+            for (int start = 0; start < length; start += blockSize)
+            {
+                e.run (std::min (blockSize, length - start), 1.0f, {}, kick.data() + start);
+                for (int i = 0; i < e.engine.getKickRestartCount(); ++i)
+                    notes.push_back ({ start + e.engine.getKickRestarts()[i].sample, e.engine.getKickRestarts()[i].velocity });
+            }
+
+            SCOPED_TRACE ("lookahead " + std::to_string (lookahead) + ", blocks of " + std::to_string (blockSize));
+            ASSERT_EQ (notes.size(), 1u);
+            EXPECT_EQ (notes[0].velocity, PumpDsp::kickVelocity (std::abs (peak)));
+            // Never before the kick's level window has closed, and never long after it.
+            EXPECT_GE (notes[0].sample, onset + 400);
+            EXPECT_LE (notes[0].sample, onset + 480 + lookahead + 96);
+        }
     }
 }
 

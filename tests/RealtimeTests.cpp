@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
@@ -210,6 +211,73 @@ TEST (Realtime, EngineAloneNeverAllocates)
 
                 ASSERT_EQ (allocations, 0) << "trigger " << m.trigger << " band " << m.band << " block " << i << (avx2 ? " AVX2" : " SSE2");
             }
+        }
+    }
+}
+
+TEST (Realtime, LookaheadMovedOnTheAudioThreadNeitherPostsNorAllocates)
+{
+    // A VST3 host hands parameter changes over inside process(), on its audio thread, while a
+    // message loop runs elsewhere.
+    ASSERT_NO_FATAL_FAILURE (expectTheCounterWorks());
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    EngineFixture f;
+    auto* lookahead = f.processor.getParameterState().getParameter (ParamIDs::lookahead);
+    long counted = -1;
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 512);
+                           buffer.clear();
+                           juce::MidiBuffer midi;
+                           counting = true;
+                           allocations = 0;
+                           lookahead->setValueNotifyingHost (lookahead->convertTo0to1 (5.0f));
+                           f.process (buffer, midi);
+                           counting = false;
+                           counted = allocations;
+                       });
+    audio.join();
+
+    EXPECT_EQ (counted, 0);
+    // Only the message thread tells the host, later.
+    EXPECT_EQ (f.processor.getLatencySamples(), 0);
+}
+
+TEST (Realtime, KickNotesNeverGrowTheHostsMidiBuffer)
+{
+    // The VST3 wrapper reserves 2048 bytes of MIDI, the LV2 one 8192: a block whose incoming
+    // events nearly fill the smaller, delayed by the lookahead, and kicks on every beat.
+    ASSERT_NO_FATAL_FAILURE (expectTheCounterWorks());
+
+    for (const auto reserved : { 2048, 8192 })
+    {
+        EngineFixture f (48000.0, 512);
+        f.processor.getBus (true, 1)->enable (true);
+        f.processor.prepareToPlay (48000.0, 512);
+        f.set (ParamIDs::trigger, 2.0f);
+        f.set (ParamIDs::midiOutNote, 36.0f);
+        f.set (ParamIDs::triggerHold, 10.0f);
+        f.set (ParamIDs::lookahead, 5.0f);
+
+        juce::AudioBuffer<float> buffer (4, 512);
+        for (int block = 0; block < 60; ++block)
+        {
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, ((block * 512 + i) % 1200) < 300 ? 0.9f * std::sin ((float) i * 0.02f) : 0.0f);
+
+            juce::MidiBuffer midi;
+            midi.ensureSize ((size_t) reserved);
+            for (int i = 0; (i + 2) * 9 < 2048; ++i)
+                midi.addEvent (juce::MidiMessage::controllerEvent (2, 7, i % 128), i * 2);
+
+            counting = true;
+            allocations = 0;
+            f.process (buffer, midi);
+            counting = false;
+            ASSERT_EQ (allocations, 0) << reserved << " bytes, block " << block;
         }
     }
 }

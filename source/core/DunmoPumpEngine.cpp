@@ -64,6 +64,46 @@ inline int kickRestartDelay (int lookahead, int lead, int rising, int triggerDel
     return triggerDelay + std::max (0, lookahead - lead - rising);
 }
 
+// A kick note's velocity is the kick's peak over this long from its onset, whatever the block
+// size or lookahead; the note goes out at the kick's restart, or when this window closes if that
+// is later.
+constexpr double kickNoteWindowSeconds = 0.01;
+
+// One sample of the pending kick note: a kick that fired here starts one (a note still waiting is
+// sent at once), and a note whose restart has come and whose window has closed is sent. Returns
+// whether the note goes out at this sample.
+inline bool kickNoteStep (PumpDsp::KickDetectorState& d, bool fired, int restartDelay, int windowSamples) noexcept
+{
+    auto due = false;
+
+    if (fired)
+    {
+        due = d.noteWait >= 0;
+        d.noteWait = restartDelay;
+        d.noteWindow = std::max (0, windowSamples - d.rising);
+        d.notePeak = d.peak;
+        return due;
+    }
+
+    if (d.noteWait < 0)
+        return false;
+
+    if (d.noteWindow > 0)
+    {
+        d.notePeak = std::max (d.notePeak, d.peak);
+        --d.noteWindow;
+    }
+
+    if (d.noteWait > 0)
+        --d.noteWait;
+
+    if (d.noteWait > 0 || d.noteWindow > 0)
+        return false;
+
+    d.noteWait = -1;
+    return true;
+}
+
 // The envelope leaves quiet this long after a kick's true onset (the band filter's and the
 // envelope's own rise), so the onset is taken as that much before.
 constexpr double kickOnsetLagSeconds = 0.0012;
@@ -91,7 +131,8 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     oneShotPhase = 1.0;
     gainLeft = gainRight = 1.0f;
     pendingTriggerSamples = -1;
-    detector = {};
+    // The detector keeps its state: a host that prepares again in the middle of a kick must not
+    // have it found a second time.
     phaseLevels.reset();
     kickRestartCount = 0;
     bypassMix = bypassed ? 1.0f : 0.0f;
@@ -195,14 +236,11 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     Readout readout;
     kickRestartCount = 0;
 
-    if (settings.bypass && bypassMix >= 1.0f)
-    {
-        // No clock advances, no trigger counts down and no detector or filter state changes; only
-        // the lookahead's delay goes on, so that bypassing never moves the track in time.
-        processBypassed (block);
-        readout.phase = lastPhase;
-        return readout;
-    }
+    // A bypassed engine runs on as if it were not bypassed, and only its output is the delayed
+    // input: every clock, trigger, follower, filter and delay line is where an engine that never
+    // bypassed would have it, so coming out of bypass fades into the sound at that point of the
+    // cycle, whatever the lookahead, and bypassing never moves the track in time.
+    const auto bypassedThrough = settings.bypass && bypassMix >= 1.0f;
 
     // A slot asked for again is no new request: it keeps the sample it was first asked for at.
     if (const auto slot = std::clamp (settings.patternSlot, 0, slotCount - 1); slot != requestedSlot)
@@ -283,6 +321,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             listening,
                             settings.delta,
                             reportKicks,
+                            (int) std::lround (kickNoteWindowSeconds * sampleRate),
                             settings.bypass ? 1.0f : 0.0f,
                             bypassFadeStep,
                             swinging ? 0.5f + 0.25f * std::min (settings.swingFraction, 1.0f) : 0.5f,
@@ -323,19 +362,18 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
     // A request waits past this block only for a cycle start, from the next block's first sample.
     requestedFrom = 0;
 
+    // A bypassed block reports no pumping: unity gain, and the phase of the last pumped block.
+    if (bypassedThrough)
+    {
+        readout.phase = lastPumpedPhase;
+        return readout;
+    }
+
+    lastPumpedPhase = lastPhase;
     readout.pumped = true;
     readout.phase = lastPhase;
     readout.gain = stereoMode == stereoSide ? gainRight : gainLeft;
     return readout;
-}
-
-void DunmoPumpEngine::processBypassed (const Block& block) noexcept
-{
-    if (lookaheadSamples > 0)
-    {
-        delayLeft.process (block.left, block.numSamples, lookaheadSamples);
-        delayRight.process (block.right, block.numSamples, lookaheadSamples);
-    }
 }
 
 void DunmoPumpEngine::updateCrossover (float hz) noexcept
@@ -385,7 +423,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     constexpr int chunkSize = 64;
     float phaseLeft[chunkSize], phaseRight[chunkSize];
     float gainsLeft[chunkSize], gainsRight[chunkSize];
-    float heard[chunkSize], dryLeft[chunkSize], dryRight[chunkSize];
+    float heard[chunkSize], dryLeft[chunkSize], dryRight[chunkSize], dryMidSideLeft[chunkSize], dryMidSideRight[chunkSize];
 
     PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
     int nextTrigger = 0;
@@ -432,11 +470,28 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                     {
                         const auto j = chunkStart + k;
                         const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
-                        if (trackedKickStep (x, loop.kick, kickState, heard[k]))
+                        const auto fired = trackedKickStep (x, loop.kick, kickState, heard[k]);
+
+                        if (fired)
                         {
                             delays[arrivalCount] = kickRestartDelay (lookahead, loop.kickLeadSamples, kickState.rising,
                                                                      loop.triggerDelaySamples);
                             arrivals[arrivalCount++] = k;
+                        }
+
+                        if (reportKicks)
+                        {
+                            const auto notePeak = kickState.notePeak;
+                            if (kickNoteStep (kickState, fired, fired ? delays[arrivalCount - 1] : 0, loop.kickNoteWindowSamples)
+                                && kickRestartCount < maxKickRestartsPerBlock)
+                                kickRestarts[(size_t) kickRestartCount++] = { j, PumpDsp::kickVelocity (fired ? notePeak : kickState.notePeak) };
+
+                            // A note that needs neither to wait nor to listen on goes out with its kick.
+                            if (fired && kickState.noteWait == 0 && kickState.noteWindow == 0 && kickRestartCount < maxKickRestartsPerBlock)
+                            {
+                                kickRestarts[(size_t) kickRestartCount++] = { j, PumpDsp::kickVelocity (kickState.notePeak) };
+                                kickState.noteWait = -1;
+                            }
                         }
                     }
                 }
@@ -465,15 +520,9 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 
                 if (trackKicks)
                 {
-                    int restarts[chunkSize];
-                    int restartCount = 0;
                     PumpDsp::oneShotPhases (
                         oneShot, pending, arrivals, arrivalCount, [&delays] (int i) { return delays[i]; }, loop.oneShotIncrement,
-                        phaseLeft, length, reportKicks ? restarts : nullptr, &restartCount);
-
-                    // A restart's level is the kick's peak as far as the chunk has heard it.
-                    for (int r = 0; r < restartCount && kickRestartCount < maxKickRestartsPerBlock; ++r)
-                        kickRestarts[(size_t) kickRestartCount++] = { chunkStart + restarts[r], PumpDsp::kickVelocity (kickState.peak) };
+                        phaseLeft, length);
                 }
                 else
                 {
@@ -593,13 +642,28 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
         const auto fading = fadingBlock && (fade != 0.0f || loop.bypassTarget != 0.0f);
         const auto midSide = stereo != stereoLeftRight;
 
-        if (midSide)
-            PumpDsp::encodeMidSide (left, right, length);
-
+        // The dry signal stays left and right, so that a bypassed block gives the input back bit
+        // for bit; delta takes its own copy in the domain the pump works in.
         if (fading || delta)
         {
             std::copy (left, left + length, dryLeft);
             std::copy (right, right + length, dryRight);
+        }
+
+        const float* deltaDryLeft = dryLeft;
+        const float* deltaDryRight = dryRight;
+
+        if (midSide)
+        {
+            PumpDsp::encodeMidSide (left, right, length);
+
+            if (delta)
+            {
+                std::copy (left, left + length, dryMidSideLeft);
+                std::copy (right, right + length, dryMidSideRight);
+                deltaDryLeft = dryMidSideLeft;
+                deltaDryRight = dryMidSideRight;
+            }
         }
 
         if constexpr (band == fullBand)
@@ -609,8 +673,8 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 
             if (delta)
             {
-                PumpDsp::subtractFrom (dryLeft, left, length);
-                PumpDsp::subtractFrom (dryRight, right, length);
+                PumpDsp::subtractFrom (deltaDryLeft, left, length);
+                PumpDsp::subtractFrom (deltaDryRight, right, length);
             }
         }
         else
@@ -633,19 +697,13 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
             // The dry signal along the same path is the split bands summed, unpumped.
             if (delta)
             {
-                PumpDsp::bandDelta (dryLeft, lowL, highL, loop.mixFraction, left, length);
-                PumpDsp::bandDelta (dryRight, lowR, highR, loop.mixFraction, right, length);
+                PumpDsp::bandDelta (deltaDryLeft, lowL, highL, loop.mixFraction, left, length);
+                PumpDsp::bandDelta (deltaDryRight, lowR, highR, loop.mixFraction, right, length);
             }
         }
 
         if (midSide)
-        {
             PumpDsp::decodeMidSide (left, right, length);
-
-            // The fade blends into the input, which the dry copy holds as mid and side.
-            if (fading)
-                PumpDsp::decodeMidSide (dryLeft, dryRight, length);
-        }
 
         // What the detector hears replaces the output, in both channels.
         if (listen)

@@ -126,7 +126,8 @@ public:
         float gain = 1.0f;
     };
 
-    // A cycle restart by a detected kick, at its sample in the (delayed) output of the block.
+    // A detected kick's note: at its restart's sample in the (delayed) output of the block, or
+    // later where the kick's level was still being measured, with a velocity from that level.
     struct KickRestart
     {
         int sample = 0;
@@ -142,8 +143,8 @@ public:
 
     DunmoPumpEngine();
 
-    // Resets every state that carries from block to block, except the free-running clock: a host
-    // that prepares again goes on from where its musical position was. The trim starts at
+    // Resets every state that carries from block to block, except the free-running clock (a host
+    // that prepares again goes on from where its musical position was) and the kick detector's. The trim starts at
     // `outputTrimDb` with no glide.
     // Allocates the delay lines for lookaheads up to `maximumLookaheadSeconds`, so call it off the
     // audio thread. A bypassed engine starts bypassed, with no fade.
@@ -256,6 +257,7 @@ private:
         int kickLeadSamples;
         // Low cut, listen, onset and level tracking: the detector's slower path.
         bool trackKicks, listen, delta, reportKicks;
+        int kickNoteWindowSamples;
         float bypassTarget, bypassStep;
         // The first cycle's share of a swung pair (0.5 is no swing), and what the pump shapes.
         float swingShare;
@@ -282,7 +284,6 @@ private:
     template <bool sync, bool detect, int band, bool extras, typename Kernels>
     LoopResult processSamples (const SampleLoop& loop, double position) noexcept;
     inline void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept;
-    void processBypassed (const Block& block) noexcept;
     void changeLookahead (int samples) noexcept;
 
     double sampleRate = 44100.0;
@@ -329,7 +330,7 @@ private:
     // 0 plays the engine's output, 1 the delayed input; between the two while bypass switches.
     float bypassMix = 0.0f;
 
-    float lastPhase = 0.0f;
+    float lastPhase = 0.0f, lastPumpedPhase = 0.0f;
 
     DunmoPhaseLevels phaseLevels;
 

@@ -560,11 +560,15 @@ struct KickDetectorState
     // Samples since the envelope last rose out of quiet, and the loudest input since then.
     int rising = 0;
     float peak = 0.0f;
+    // The last kick's note, while it waits for its restart and for its level window to close:
+    // samples left of each, and its loudest input so far (no note waits while `noteWait` < 0).
+    int noteWait = -1, noteWindow = 0;
+    float notePeak = 0.0f;
 
     bool isFinite() const noexcept
     {
         return std::isfinite (low1) && std::isfinite (low2) && std::isfinite (envelope) && std::isfinite (high1)
-               && std::isfinite (high2) && std::isfinite (peak);
+               && std::isfinite (high2) && std::isfinite (peak) && std::isfinite (notePeak);
     }
 };
 
@@ -703,10 +707,17 @@ inline void bandDelta (const float* __restrict dry, const float* __restrict low,
 }
 
 // The bypass crossfade: `fade` (0 the processed signal, 1 the dry one) moves by `step` a sample
-// towards `target`; returns where it ended.
+// towards `target`; returns where it ended. Bypassed through, the dry signal comes out bit for bit.
 inline float crossfadeToDry (float* __restrict left, float* __restrict right, const float* __restrict dryLeft,
                              const float* __restrict dryRight, float fade, float target, float step, int length) noexcept
 {
+    if (fade >= 1.0f && target >= 1.0f)
+    {
+        std::copy (dryLeft, dryLeft + length, left);
+        std::copy (dryRight, dryRight + length, right);
+        return 1.0f;
+    }
+
     for (int k = 0; k < length; ++k)
     {
         fade = target > fade ? std::min (target, fade + step) : std::max (target, fade - step);

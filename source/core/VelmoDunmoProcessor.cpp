@@ -230,26 +230,30 @@ const juce::String VelmoDunmoProcessor::getName() const
 VelmoDunmoProcessor::LatencyFollower::LatencyFollower (VelmoDunmoProcessor& owner) : processor (owner)
 {
     processor.parameters.addParameterListener (ParamIDs::lookahead, this);
+
+    // Without a message loop (a command-line tool, a test) every change is handled where it is made.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (50);
 }
 
 VelmoDunmoProcessor::LatencyFollower::~LatencyFollower()
 {
     processor.parameters.removeParameterListener (ParamIDs::lookahead, this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 void VelmoDunmoProcessor::LatencyFollower::parameterChanged (const juce::String&, float)
 {
-    // Without a message loop (a command-line tool, a test) there is no other thread to wait for.
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
+        processor.updateLatency();
     else
-        triggerAsyncUpdate();
+        pending.store (true, std::memory_order_release);
 }
 
-void VelmoDunmoProcessor::LatencyFollower::handleAsyncUpdate()
+void VelmoDunmoProcessor::LatencyFollower::timerCallback()
 {
-    processor.updateLatency();
+    if (pending.load (std::memory_order_relaxed) && pending.exchange (false, std::memory_order_acquire))
+        processor.updateLatency();
 }
 
 int VelmoDunmoProcessor::lookaheadSamplesFor (float lookaheadMs, double sampleRate) noexcept
@@ -401,16 +405,13 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
 
     auto mainBus = getBusBuffer (buffer, true, 0);
+    // What the host's MIDI buffer holds without growing: the notes added below stay within it.
+    const auto midiBudget = DunmoMidiDelay::budgetFor (midi);
 
     auto settings = readSettings (hostBypassed);
 
-    // A block bypassed past its fade plays no curve: a new one, or a new slot, is taken up when it
-    // plays again.
-    if (! (settings.bypass && engine.isBypassComplete()))
-    {
-        refreshAudioTable();
-        choosePatternSlot (midi, settings);
-    }
+    refreshAudioTable();
+    choosePatternSlot (midi, settings);
 
     const auto position = readHostPosition (numSamples, settings.freeRate, settings.swingFraction > 0.0f);
     hostPlaying.store (position.playing, std::memory_order_relaxed);
@@ -419,9 +420,10 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     DunmoPumpEngine::Block block { mainBus.getWritePointer (0), mainBus.getWritePointer (1), numSamples };
 
-    // Note-ons restart the cycle in the MIDI mode only, and a bypassed block restarts nothing.
+    // Note-ons restart the cycle in the MIDI mode only; bypassed too, so that the cycle is where
+    // it would be when the bypass ends.
     TriggerTimes triggerTimes;
-    if (settings.triggerMode == DunmoPumpEngine::midiTrigger && ! settings.bypass)
+    if (settings.triggerMode == DunmoPumpEngine::midiTrigger)
     {
         block.triggerTimes = triggerTimes.data();
         block.triggerCount = collectMidiTriggers (midi, juce::roundToInt (raw.midiNote.load()), patternChannel, triggerTimes);
@@ -432,20 +434,24 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     publish (engine.process (settings, position, block), mainBus);
     playingSlot.store (engine.getPlayingSlot(), std::memory_order_relaxed);
+    // Only now: the triggers and pattern notes above are read where they arrive.
+    midiDelay.process (midi, numSamples, engine.getLookaheadSamples(), midiBudget);
     // Nearly every block has no kick note to start or end.
     if (soundingKickNote >= 0 || engine.getKickRestartCount() > 0)
-        sendKickNotes (midi, numSamples);
+        sendKickNotes (midi, numSamples, midiBudget);
 }
 
-void VelmoDunmoProcessor::sendKickNotes (juce::MidiBuffer& midi, int numSamples)
+void VelmoDunmoProcessor::sendKickNotes (juce::MidiBuffer& midi, int numSamples, int midiBudget)
 {
     constexpr int channel = 1;
     const auto noteSamples = std::max (1, (int) (kickNoteSeconds * engine.getSampleRate()));
     const auto note = readMidiOutNote();
 
+    // The host's buffer is never made to grow on the audio thread: a note-off it has no room for
+    // goes out at the start of the next block, a note-on is left out.
     auto endSoundingNoteBy = [&] (int sample)
     {
-        if (soundingKickNote >= 0 && kickNoteOffIn <= sample)
+        if (soundingKickNote >= 0 && kickNoteOffIn <= sample && DunmoMidiDelay::hasRoomFor (midi, 3, midiBudget))
         {
             midi.addEvent (juce::MidiMessage::noteOff (channel, soundingKickNote), std::max (0, kickNoteOffIn));
             soundingKickNote = -1;
@@ -463,6 +469,9 @@ void VelmoDunmoProcessor::sendKickNotes (juce::MidiBuffer& midi, int numSamples)
             kickNoteOffIn = std::min (kickNoteOffIn, at);
 
         endSoundingNoteBy (at);
+
+        if (soundingKickNote >= 0 || ! DunmoMidiDelay::hasRoomFor (midi, 3, midiBudget))
+            continue;
 
         midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) kicks[i].velocity), at);
         soundingKickNote = note;
@@ -578,10 +587,6 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) 
     DunmoPumpEngine::Settings s;
     s.bypass = hostBypassed || raw.bypass.load() > 0.5f;
 
-    // Once the fade into bypass is over the engine reads nothing but the switch.
-    if (s.bypass && engine.isBypassComplete())
-        return s;
-
     s.cycleBeats = rateDivisionBeats ((int) raw.rate.load());
     s.nudgeMs = (double) raw.nudge.load();
     s.depthFraction = raw.depth.load() * 0.01f;
@@ -609,7 +614,8 @@ DunmoPumpEngine::Settings VelmoDunmoProcessor::readSettings (bool hostBypassed) 
         s.triggerHighCutHz = raw.triggerHighCut.load();
         s.triggerHoldMs = raw.triggerHold.load();
         s.listen = raw.listen.load() > 0.5f;
-        s.reportKicks = readMidiOutNote() >= 0;
+        // A bypassed plug-in sends no kick notes of its own.
+        s.reportKicks = ! s.bypass && readMidiOutNote() >= 0;
     }
 
     return s;
@@ -715,8 +721,9 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
 
     // Steps recorded against the previous state would undo into a different project or preset.
     // The history is marked before the curve's version moves on: an undo step the message thread
-    // is storing right now then finds its version gone, and the history it came from is cleared.
-    curveHistory.clearFromAnyThread();
+    // is storing right now then finds its version gone, and the history it came from is cleared;
+    // a step read before the restore and recorded after it is refused.
+    curveHistory.clearFromAnyThread (getCurveVersion() + 1);
 
     if (auto saved = DunmoState::takeCurve (*document))
         setSlotCurve (0, saved->curve, saved->presetIndex);
@@ -738,9 +745,14 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
     }
 
     setEditedSlot (slots.has_value() ? slots->editedSlot : 0);
+    curveHistory.clearFromAnyThread (getCurveVersion());
 
     DunmoState::removeNonFiniteParameterValues (*document);
     parameters.replaceState (juce::ValueTree::fromXml (*document));
+
+    // Whatever thread the host restores on, the latency it reads next and the next block's delay
+    // are the restored lookahead's.
+    updateLatency();
 }
 
 bool VelmoDunmoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -905,9 +917,9 @@ VelmoDunmoProcessor::Readout VelmoDunmoProcessor::getReadout() const noexcept
              engine.getPhaseLevels() };
 }
 
-void VelmoDunmoProcessor::recordCurveStep (DunmoCurveHistory::Entry before)
+bool VelmoDunmoProcessor::recordCurveStep (DunmoCurveHistory::Entry before)
 {
-    curveHistory.record (std::move (before));
+    return curveHistory.record (std::move (before));
 }
 
 std::optional<DunmoCurveHistory::Entry> VelmoDunmoProcessor::takeUndoStep (DunmoCurveHistory::Entry current)

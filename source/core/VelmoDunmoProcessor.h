@@ -2,6 +2,7 @@
 
 #include "../curve/DunmoCurve.h"
 #include "../curve/DunmoCurveHistory.h"
+#include "DunmoMidiDelay.h"
 #include "DunmoPumpEngine.h"
 #include "RawParameterValue.h"
 
@@ -111,8 +112,8 @@ public:
     Readout getReadout() const noexcept;
 
     // Undo and redo of curve edits, kept here so they outlive the editor window; message thread.
-    // A restored state starts a fresh history.
-    void recordCurveStep (DunmoCurveHistory::Entry before);
+    // A restored state starts a fresh history, and refuses steps read before it.
+    bool recordCurveStep (DunmoCurveHistory::Entry before);
     std::optional<DunmoCurveHistory::Entry> takeUndoStep (DunmoCurveHistory::Entry current);
     std::optional<DunmoCurveHistory::Entry> takeRedoStep (DunmoCurveHistory::Entry current);
     bool canUndoCurve() const noexcept;
@@ -154,10 +155,12 @@ private:
         double barStartPpq = 0.0;
     };
 
-    // Moves the reported latency with "Lookahead", on the message thread: hosts are told of a
-    // change from there, never from the audio thread.
+    // Moves the reported latency with "Lookahead". A host may move it from its audio thread,
+    // which must neither lock nor allocate: there a flag is all that is set, and the message
+    // thread's timer tells the host. prepareToPlay and setStateInformation report it themselves,
+    // so a host reads the right latency as soon as either returns.
     class LatencyFollower : private juce::AudioProcessorValueTreeState::Listener,
-                            private juce::AsyncUpdater
+                            private juce::Timer
     {
     public:
         explicit LatencyFollower (VelmoDunmoProcessor& owner);
@@ -165,14 +168,15 @@ private:
 
     private:
         void parameterChanged (const juce::String& parameterID, float newValue) override;
-        void handleAsyncUpdate() override;
+        void timerCallback() override;
 
         VelmoDunmoProcessor& processor;
+        std::atomic<bool> pending { false };
     };
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
     void updateLatency();
-    void sendKickNotes (juce::MidiBuffer& midi, int numSamples);
+    void sendKickNotes (juce::MidiBuffer& midi, int numSamples, int midiBudget);
     void refreshAudioTable();
     // With curveLock held: the audio side takes the tables of the slots whose version moved.
     void copyChangedSlots() noexcept;
@@ -237,6 +241,9 @@ private:
     std::atomic<int> lookaheadForAudio { 0 };
     // Written by prepareToPlay, read where "Lookahead" changes: on whichever threads the host uses.
     std::atomic<double> preparedSampleRate { 0.0 };
+
+    // What passes through on the MIDI output runs late by the latency, as the audio does.
+    DunmoMidiDelay midiDelay;
 
     // The kick note sounding on the MIDI output, and the samples from the next block's start
     // until its note-off; audio thread.
