@@ -178,14 +178,14 @@ TEST_F (HostedLookahead, DetectedKicksComeBackAsMidiNotes)
     for (const auto& e : received)
     {
         if (e.message.getChannel() == 2)
-            passed = passed || (e.message.isNoteOn() && e.message.getNoteNumber() == 60 && e.at == passedAt);
+            passed = passed || (e.message.isNoteOn() && e.message.getNoteNumber() == 60 && e.at == passedAt + latency);
         else if (e.message.isNoteOn())
             noteOns.push_back (e);
         else if (e.message.isNoteOff())
             noteOffs.push_back (e);
     }
 
-    EXPECT_TRUE (passed) << "the incoming note did not pass through";
+    EXPECT_TRUE (passed) << "the incoming note did not pass through, late by the latency";
     ASSERT_EQ (noteOns.size(), std::size (kicks));
     ASSERT_EQ (noteOffs.size(), std::size (kicks));
 
@@ -198,8 +198,10 @@ TEST_F (HostedLookahead, DetectedKicksComeBackAsMidiNotes)
         EXPECT_GE (on.message.getVelocity(), 1);
         EXPECT_LE (on.message.getVelocity(), 127);
 
-        // Where the host's compensation puts it: on the kick, within a few milliseconds.
-        EXPECT_NEAR (on.at - latency, kicks[k], 240);
+        // Where the host's compensation puts it: on the kick, or where its first 10 ms (480
+        // samples) have been measured for its velocity, within a few milliseconds.
+        EXPECT_GE (on.at - latency, kicks[k] - 240);
+        EXPECT_LE (on.at - latency, kicks[k] + 480 + 96);
 
         // Its note-off a short time later, long before the next kick.
         EXPECT_EQ (noteOffs[k].message.getChannel(), 1);

@@ -526,7 +526,8 @@ juce::MidiMessageSequence readMidiFile (const juce::File& file, juce::MidiFile& 
 }
 
 // Sidechain kicks under a constant input with no smoothing: each restart of the curve is a step in
-// the output, and the MIDI file must hold a note-on there, in ticks at the render's tempo, with
+// the output, and the MIDI file must hold a note-on there (or once the kick's level is measured),
+// in ticks at the render's tempo, with
 // its note-off after it (50 ms later at most, and not after the next kick). The MIDI file given
 // as input passes through the processor but is no detected kick.
 TEST_F (RenderTest, MidiOutHasANoteWhereEveryKickRestartsTheCurveInTheOutput)
@@ -578,9 +579,11 @@ TEST_F (RenderTest, MidiOutHasANoteWhereEveryKickRestartsTheCurveInTheOutput)
         for (size_t k = 0; k < ons.size(); ++k)
         {
             const auto onTick = ons[k]->message.getTimeStamp();
-            EXPECT_NEAR (onTick, found[k] / (double) samplesPerTick, 1.0) << "kick " << k;
-            // The detector's lag, less the lookahead: within 5 ms of the kick's onset either way.
-            EXPECT_NEAR (onTick * samplesPerTick, kickSeconds[k] * sampleRate, 0.005 * sampleRate) << "kick " << k;
+            // At the restart, or later where the kick's first 10 ms were still being measured for
+            // its velocity: within 12 ms of its onset.
+            const auto onSample = onTick * samplesPerTick;
+            EXPECT_GE (onSample, found[k] - samplesPerTick) << "kick " << k;
+            EXPECT_LE (onSample, std::max ((double) found[k], (kickSeconds[k] + 0.012) * sampleRate) + samplesPerTick) << "kick " << k;
             EXPECT_GE (ons[k]->message.getVelocity(), 1);
 
             const auto* off = notes.getEventPointer (notes.getIndexOf (ons[k]) + 1);
