@@ -82,16 +82,16 @@ TEST (XmlReader, AcceptsWhatTheFrameworkWritesAndRefusesTheRest)
         { curve, none, none },
         { nested (DunmoXmlReader::maxElementDepth), none, none },
         { nested (DunmoXmlReader::maxElementDepth + 1), Refusal::tooDeep, Refusal::tooDeep },
-        { nested (DunmoXmlReader::maxElementDepth - 1, siblings (50)), none, none }, // siblings do not nest
+        { nested (DunmoXmlReader::maxElementDepth - 1, siblings (50)), none, none },              // siblings do not nest
         { nested (DunmoXmlReader::maxElementDepth, "<b/>"), Refusal::tooDeep, Refusal::tooDeep }, // an empty element is a level too
         { "<r>" + nested (3, std::string (400, 'x')) + nested (3, std::string (80, 'y')) + "</r>", none, none },
         { nested (1, siblings (DunmoXmlReader::maxElements - 1)), none, none },
         { nested (1, siblings (DunmoXmlReader::maxElements)), Refusal::tooManyElements, Refusal::tooManyElements },
         { withAttributes (DunmoXmlReader::maxAttributesPerElement), none, none },
         { withAttributes (DunmoXmlReader::maxAttributesPerElement + 1), Refusal::tooManyAttributes, Refusal::tooManyAttributes },
-        { "<a x=\"=\" y='=='/>", none, none },                              // '=' inside values is not an attribute
-        { "<?xml version=\"1.0\"?><a v=\"1/\" w='\"'/>", none, none },      // "/" and the other quote inside values
-        { " \n<?xml version=\"1.0\"?>\n<a x = \"1\"y='2'\t/>\r\n", none, none }, // the parser's optional spaces
+        { "<a x=\"=\" y='=='/>", none, none },                                            // '=' inside values is not an attribute
+        { "<?xml version=\"1.0\"?><a v=\"1/\" w='\"'/>", none, none },                    // "/" and the other quote inside values
+        { " \n<?xml version=\"1.0\"?>\n<a x = \"1\"y='2'\t/>\r\n", none, none },          // the parser's optional spaces
         { "<a v=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F3B5;\">&lt;&#60;</a>", none, none }, // what the framework escapes with
 
         // Processing instructions other than a leading declaration, wherever they stand.
@@ -106,7 +106,7 @@ TEST (XmlReader, AcceptsWhatTheFrameworkWritesAndRefusesTheRest)
 
         // Comments: only curve text may hold them.
         { commented, Refusal::comment, none },
-        { "<a><!--></a>-->b</a>", Refusal::comment, none },                // the parser's end is the first "-->" after "<!--"
+        { "<a><!--></a>-->b</a>", Refusal::comment, none }, // the parser's end is the first "-->" after "<!--"
         { "<a><!-- never ends </a>", Refusal::comment, Refusal::malformed },
         { "<a><!- x --></a>", Refusal::malformed, Refusal::malformed },
 
@@ -123,8 +123,8 @@ TEST (XmlReader, AcceptsWhatTheFrameworkWritesAndRefusesTheRest)
         { "< a/>", Refusal::malformed, Refusal::malformed },
         { "<a x=1/>", Refusal::malformed, Refusal::malformed },
         { "<a x/>", Refusal::malformed, Refusal::malformed },
-        { "<a>\xc2\xa0<b/></a>", none, none },                               // text, whatever the locale's spaces
-        { "<a\xc3\xa9/>", Refusal::malformed, Refusal::malformed },         // a name the locale decides
+        { "<a>\xc2\xa0<b/></a>", none, none },                      // text, whatever the locale's spaces
+        { "<a\xc3\xa9/>", Refusal::malformed, Refusal::malformed }, // a name the locale decides
         { "<a></b>", Refusal::malformed, Refusal::malformed },
         { "<a><b></a></b>", Refusal::malformed, Refusal::malformed },
         { "<a>", Refusal::malformed, Refusal::malformed },
@@ -132,7 +132,7 @@ TEST (XmlReader, AcceptsWhatTheFrameworkWritesAndRefusesTheRest)
         { "Classic Pump", Refusal::malformed, Refusal::malformed },
         { "<a/>x", Refusal::malformed, Refusal::malformed },
         { "<a/><b/>", Refusal::malformed, Refusal::malformed },
-        { "<a v=\"&#12\"345678;\">", Refusal::entity, Refusal::entity },   // a reference the parser reads past a quote
+        { "<a v=\"&#12\"345678;\">", Refusal::entity, Refusal::entity }, // a reference the parser reads past a quote
         { "<a>&x;</a>", Refusal::entity, Refusal::entity },
         { "<a>&#;</a>", Refusal::entity, Refusal::entity },
         { "<a>&#0;</a>", Refusal::entity, Refusal::entity },
@@ -140,7 +140,7 @@ TEST (XmlReader, AcceptsWhatTheFrameworkWritesAndRefusesTheRest)
         { "<a>&#x110000;</a>", Refusal::entity, Refusal::entity },
         { "<a>&#123456789;</a>", Refusal::entity, Refusal::entity },
         { "<a v=\"\xc3\"/>", Refusal::notUtf8, Refusal::notUtf8 },
-        { "<a v=\"1e1234567890\"/>", Refusal::overlongExponent, none },      // curve text names the point instead
+        { "<a v=\"1e1234567890\"/>", Refusal::overlongExponent, none }, // curve text names the point instead
     };
 
     for (const auto& c : cases)
@@ -220,8 +220,7 @@ TEST (XmlReader, CurveFilesMayHoldComments)
 {
     const auto folder = juce::File::createTempFile ("xml-reader");
     ASSERT_TRUE (folder.createDirectory());
-    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- my pump <P x=\"0.5\"/> -->\n<CURVE>\n  <!-- start -->\n  "
-                      + curvePoints() + "\n  <!-- end --></CURVE>\n<!-- done -->\n";
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- my pump <P x=\"0.5\"/> -->\n<CURVE>\n  <!-- start -->\n  " + curvePoints() + "\n  <!-- end --></CURVE>\n<!-- done -->\n";
     const DunmoCurve expected ({ { 0.0f, 0.25f, 0.5f }, { 1.0f, 1.0f, 0.0f } });
 
     const auto utf8 = folder.getChildFile ("utf8.xml");

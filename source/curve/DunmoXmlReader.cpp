@@ -20,9 +20,7 @@ bool containsIgnoringCase (const char* text, size_t length, const char* pattern)
     for (size_t start = 0; start + patternLength <= length; ++start)
     {
         size_t k = 0;
-        while (k < patternLength
-               && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[start + k])
-                      == (juce::juce_wchar) pattern[k])
+        while (k < patternLength && juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) text[start + k]) == (juce::juce_wchar) pattern[k])
             ++k;
 
         if (k == patternLength)
@@ -86,7 +84,9 @@ class Scanner
 {
 public:
     Scanner (const char* textToScan, size_t lengthToScan, Source sourceOfText)
-        : text (textToScan), length (lengthToScan), source (sourceOfText)
+        : text (textToScan),
+          length (lengthToScan),
+          source (sourceOfText)
     {
     }
 

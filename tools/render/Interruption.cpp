@@ -55,7 +55,8 @@ void onSignal (int signal)
     std::unique_lock hold (state.lock);
 
     if (state.endsByItself)
-        state.changed.wait_for (hold, timeToEndByItself, [&state] { return state.finished; });
+        state.changed.wait_for (hold, timeToEndByItself, [&state]
+                                { return state.finished; });
 
     if (state.finished)
         return;
@@ -87,8 +88,7 @@ void Interruption::watch()
 
                      // The run ended by itself: later signals change nothing.
                      for (;;)
-                         sigwait (&signals, &signal);
-                 })
+                         sigwait (&signals, &signal); })
         .detach();
 }
 

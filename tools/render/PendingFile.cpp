@@ -29,7 +29,8 @@ PendingFile::PendingFile (const juce::File& file)
 
 PendingFile::~PendingFile()
 {
-    Interruption::settle (temporary.getFile(), [this] { return temporary.deleteTemporaryFile(); });
+    Interruption::settle (temporary.getFile(), [this]
+                          { return temporary.deleteTemporaryFile(); });
 }
 
 void PendingFile::fail (const juce::String& reason) const
@@ -84,6 +85,7 @@ void PendingFile::write (const juce::MemoryBlock& data)
 
 void PendingFile::commit()
 {
-    if (! Interruption::settle (temporary.getFile(), [this] { return temporary.overwriteTargetFileWithTemporary(); }))
+    if (! Interruption::settle (temporary.getFile(), [this]
+                                { return temporary.overwriteTargetFileWithTemporary(); }))
         throw RenderError (("cannot move the finished file into place at " + target.getFullPathName()).toStdString());
 }
