@@ -27,7 +27,8 @@ public:
                        juce::MemoryBlock& destination);
 
     // Unwraps the envelope; nothing for foreign or damaged data, for text that DunmoXmlReader
-    // refuses, nor for a document of another root (another plug-in's state in the same envelope). An attribute repeated in the root or one of its children keeps only its first
+    // refuses, nor for a document of another root (another plug-in's state in the same
+    // envelope). An attribute repeated in the root or one of its children keeps only its first
     // value, the one every reader takes; a "base64:" attribute, which the value tree would read
     // as binary data under the name that follows the prefix, is dropped: the plug-in never writes
     // one, and kept it would play one value and save another.
