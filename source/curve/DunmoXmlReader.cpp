@@ -64,7 +64,7 @@ size_t characterReferenceLength (const char* text, size_t i, size_t length)
     const auto hex = k + 1 < length && (text[k + 1] == 'x' || text[k + 1] == 'X');
     k += hex ? 2 : 1;
     const auto firstDigit = k;
-    long value = 0;
+    juce::int64 value = 0; // eight hexadecimal digits overflow a 32-bit long
 
     for (; k < length && k - firstDigit < 8; ++k)
     {
