@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "core/ParamIDs.h"
 #include "curve/DunmoState.h"
+#include "curve/DunmoXmlReader.h"
 #include "curve/FactoryCurves.h"
 
 #include <gtest/gtest.h>
@@ -159,25 +160,6 @@ TEST_F (StateTest, DamagedBlocksChangeNothing)
     }
 }
 
-TEST (State, TextMustBeUtf8)
-{
-    const std::pair<const char*, bool> cases[] = {
-        { "<P n=\"plain\"/>", true },
-        { "<P n=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xf4\x8f\xbf\xbf\"/>", true }, // 2, 3 and 4 bytes, U+10FFFF
-        { "<P n=\"\x80\"/>", false },                                                    // stray continuation
-        { "<P n=\"\xc3\"/>", false },                                                    // cut short
-        { "<P n=\"\xc0\xaf\"/>", false },                                                // overlong
-        { "<P n=\"\xe0\x80\xaf\"/>", false },                                           // overlong
-        { "<P n=\"\xed\xb0\x80\"/>", false },                                           // surrogate
-        { "<P n=\"\xf4\x90\x80\x80\"/>", false },                                       // above U+10FFFF
-        { "<P n=\"\xff\"/>", false },
-        { "<P n=\"x\xf0\x9f", false },                                                   // the text ends inside
-    };
-
-    for (const auto& [text, wellFormed] : cases)
-        EXPECT_EQ (DunmoState::holdsWellFormedText (envelopeOfBytes (text).getData(), (int) std::strlen (text) + 9), wellFormed) << text;
-}
-
 TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)
 {
     // Nested entities would make the parser expand without bound.
@@ -193,7 +175,7 @@ TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)
 
     // Refused before parsing: were it parsed, this document would expand past memory.
     const auto bombBlock = envelope (bomb);
-    EXPECT_TRUE (DunmoState::declaresDocumentType (bombBlock.getData(), (int) bombBlock.getSize()));
+    EXPECT_EQ (DunmoXmlReader::readEnvelope (bombBlock.getData(), (int) bombBlock.getSize()).refusal, DunmoXmlReader::Refusal::documentType);
     expectUnchangedBy (bombBlock);
     expectUnchangedBy (envelope ("<!doctype x><PARAMETERS><CURVE><P x=\"0\"/><P x=\"1\"/></CURVE></PARAMETERS>"));
     expectUnchangedBy (envelope ("<PARAMETERS><!ENTITY x \"y\"><CURVE/></PARAMETERS>"));
@@ -201,7 +183,7 @@ TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)
     // Ordinary saved states declare nothing.
     VelmoDunmoProcessor fresh;
     const auto saved = saveState (fresh);
-    EXPECT_FALSE (DunmoState::declaresDocumentType (saved.getData(), (int) saved.getSize()));
+    EXPECT_NE (DunmoXmlReader::readEnvelope (saved.getData(), (int) saved.getSize()).element, nullptr);
 }
 
 TEST_F (StateTest, DocumentWithoutCurveRestoresParametersOnly)
@@ -382,70 +364,6 @@ TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
     // Applying the factory curve again restores its points exactly.
     original.setCurve (DunmoCurve::fromFactory (7), 7);
     expectSameCurve (original.getCurve(), DunmoCurve::fromFactory (7));
-}
-
-// The parser and the value tree recurse once per level and walk attribute lists: text beyond the
-// levels and attributes the plug-in could ever write, or with markup it never writes, is refused
-// before it is parsed, however the markup is disguised.
-TEST (State, ShapeLimits)
-{
-    auto nested = [] (int levels, const std::string& inner = {})
-    {
-        std::string text;
-        for (int i = 0; i < levels; ++i)
-            text += "<a>";
-        text += inner;
-        for (int i = 0; i < levels; ++i)
-            text += "</a>";
-        return text;
-    };
-    auto siblings = [] (int count)
-    {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += "<b x=\"1\"/>";
-        return text;
-    };
-    auto withAttributes = [] (int count)
-    {
-        std::string text = "<PARAM";
-        for (int i = 0; i < count; ++i)
-            text += " a" + std::to_string (i) + "=\"1\"";
-        return text + "/>";
-    };
-
-    VelmoDunmoProcessor fresh;
-    const auto saved = saveState (fresh);
-    const std::string own (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
-
-    const std::pair<std::string, bool> cases[] = {
-        { own, true },
-        { nested (DunmoState::maxElementDepth), true },
-        { nested (DunmoState::maxElementDepth + 1), false },
-        { nested (3, std::string (400, 'x')) + nested (3, std::string (80, 'y')), true },
-        { nested (DunmoState::maxElementDepth - 1, siblings (50)), true }, // siblings do not nest
-        { nested (1, siblings (DunmoState::maxElements - 1)), true },
-        { nested (1, siblings (DunmoState::maxElements)), false },
-        { withAttributes (DunmoState::maxAttributesPerElement), true },
-        { withAttributes (DunmoState::maxAttributesPerElement + 1), false },
-        { "<a x=\"=\" y='=='/>", true },                                  // '=' inside values is not an attribute
-        { "<?xml version=\"1.0\"?><a v=\"1/\" w='\"'/>", true },    // "/" and the other quote inside values
-        { "<a x=\"/>\">" + nested (DunmoState::maxElementDepth), false },  // a '>' in a value would hide a level
-        { "<a \">" + nested (DunmoState::maxElementDepth), false },        // a stray quote would hide what follows
-        { "<a x='<b>'/>", false },
-        { "<a <b>", false },
-        { "<a v=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F3B5;\">&lt;&#60;</a>", true }, // what the framework escapes with
-        { "<a v=\"&#12\"345678;\">", false },                             // a reference the parser reads past a quote
-        { "<a>&x;</a>", false },
-        { "<a>&#;</a>", false },
-        { "<a>&#123456789;</a>", false },
-        { "<a><!-- x --></a>", false },                                   // comments
-        { "<a><![CDATA[x]]></a>", false },
-        { "<a/ >" + nested (DunmoState::maxElementDepth - 1), true },       // counted as a level: never fewer than the parser's
-    };
-
-    for (const auto& [text, plain] : cases)
-        EXPECT_EQ (DunmoState::hasPlainShape (text.data(), text.size()), plain) << text;
 }
 
 // A 1 MiB state in each shape that costs the loader most is refused, or loads and then saves a

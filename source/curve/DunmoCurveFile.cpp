@@ -1,6 +1,6 @@
 #include "DunmoCurveFile.h"
 
-#include "DunmoState.h"
+#include "DunmoXmlReader.h"
 
 namespace
 {
@@ -48,7 +48,7 @@ DunmoCurveText::Result DunmoCurveFile::load (const juce::File& file)
     const auto* bytes = static_cast<const unsigned char*> (data.getData());
     const auto utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
 
-    if (! utf16 && ! DunmoState::isWellFormedText (static_cast<const char*> (data.getData()), data.getSize()))
+    if (! utf16 && ! DunmoXmlReader::isWellFormedUtf8 (static_cast<const char*> (data.getData()), data.getSize()))
         return refused (Problem::notXml);
 
     return DunmoCurveText::fromText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));

@@ -34,6 +34,9 @@ juce::String DunmoCurveMessages::describe (const DunmoCurveText::Result& result,
             return text ("the text declares a DOCTYPE or an ENTITY", "el texto declara un DOCTYPE o un ENTITY");
         case Problem::notXml:
             return text ("the text is not valid XML", "el texto no es XML válido");
+        case Problem::unsupportedMarkup:
+            return text ("the text holds markup a curve never has (a processing instruction, CDATA, an entity or deep nesting)",
+                         "el texto contiene marcado que una curva nunca tiene (una instrucción de procesamiento, CDATA, una entidad o un anidamiento profundo)");
         case Problem::notACurve:
             return text ("there is no CURVE element", "no hay un elemento CURVE");
         case Problem::tooFewPoints:

@@ -1,6 +1,6 @@
 #include "DunmoCurveText.h"
 
-#include "DunmoState.h"
+#include "DunmoXmlReader.h"
 
 #include <cmath>
 
@@ -21,12 +21,38 @@ bool isFiniteNumber (const juce::String& text)
         return false;
 
     const auto utf8 = trimmed.toUTF8();
-    if (DunmoState::hasOverlongExponent (utf8, utf8.sizeInBytes() - 1))
+    if (DunmoXmlReader::hasOverlongExponent (utf8, utf8.sizeInBytes() - 1))
         return false;
 
     auto cursor = trimmed.getCharPointer();
     const auto value = juce::CharacterFunctions::readDoubleValue (cursor);
     return cursor.isEmpty() && std::isfinite (value);
+}
+
+DunmoCurveText::Problem problemOf (DunmoXmlReader::Refusal refusal)
+{
+    using Refusal = DunmoXmlReader::Refusal;
+
+    switch (refusal)
+    {
+        case Refusal::documentType:
+            return DunmoCurveText::Problem::documentType;
+        case Refusal::processingInstruction:
+        case Refusal::characterData:
+        case Refusal::entity:
+        case Refusal::tooDeep:
+        case Refusal::tooManyAttributes:
+        case Refusal::tooManyElements:
+            return DunmoCurveText::Problem::unsupportedMarkup;
+        case Refusal::none:
+        case Refusal::notUtf8:
+        case Refusal::comment:
+        case Refusal::malformed:
+        case Refusal::overlongExponent:
+            break;
+    }
+
+    return DunmoCurveText::Problem::notXml;
 }
 
 bool isPoint (const juce::XmlElement& element)
@@ -51,13 +77,11 @@ DunmoCurveText::Result DunmoCurveText::fromText (const juce::String& text)
     if (! text.containsNonWhitespaceChars())
         return refused (Problem::empty);
 
-    if (DunmoState::textDeclaresDocumentType (utf8, bytes))
-        return refused (Problem::documentType);
-
-    const auto element = juce::parseXML (text);
+    const auto read = DunmoXmlReader::read (text, DunmoXmlReader::Source::curve);
+    const auto& element = read.element;
 
     if (element == nullptr)
-        return refused (Problem::notXml);
+        return refused (problemOf (read.refusal));
 
     if (! element->getTagName().equalsIgnoreCase ("CURVE"))
         return refused (Problem::notACurve);

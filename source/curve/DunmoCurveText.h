@@ -8,7 +8,8 @@
 
 // A curve as text: the CURVE element of the saved state, so that a curve copied from one instance
 // pastes into another, opens in a text editor and feeds the command-line renderer. Text that comes
-// back is checked as a restored state is, and more strictly: anything damaged is refused whole.
+// back is checked as a restored state is (DunmoXmlReader), though it may hold comments, and more
+// strictly: anything damaged is refused whole.
 class DunmoCurveText
 {
 public:
@@ -19,6 +20,10 @@ public:
         tooLong,
         documentType,
         notXml,
+        // Well-formed XML that a curve never holds and that is not read: a processing
+        // instruction, character data, an entity, or more nesting, attributes or elements than
+        // any state has.
+        unsupportedMarkup,
         notACurve,
         tooFewPoints,
         tooManyPoints,

@@ -26,8 +26,8 @@ public:
     static void write (juce::XmlElement& parameterXml, const DunmoCurve& curve, int presetIndex,
                        juce::MemoryBlock& destination);
 
-    // Unwraps the envelope; nothing for foreign, damaged or DTD-bearing data, for text beyond the
-    // shape limits below, nor for a document of another root (another plug-in's state in the same
+    // Unwraps the envelope; nothing for foreign or damaged data, for text that DunmoXmlReader
+    // refuses, nor for a document of another root (another plug-in's state in the same
     // envelope). An attribute repeated in the root or one of its children keeps only its first
     // value, the one every reader takes; a "base64:" attribute, which the value tree would read
     // as binary data under the name that follows the prefix, is dropped: the plug-in never writes
@@ -68,35 +68,4 @@ public:
     // element without a valid slot number, or repeating one, is dropped; a damaged curve is
     // mended as a curve of its own is.
     static std::optional<Slots> takeSlots (juce::XmlElement& document);
-
-    // A document type declaration lets the XML parser expand nested entities without bound, and
-    // the framework never writes one, so envelopes whose text declares a DTD or entity are refused.
-    static bool declaresDocumentType (const void* data, int sizeInBytes);
-    // The same test on plain XML text, for curves that arrive as text rather than as a state.
-    static bool textDeclaresDocumentType (const char* text, size_t length);
-
-    // XML text must be UTF-8, and the framework writes nothing else. Its parser steps over a
-    // malformed sequence by the length the lead byte announces, so a lead byte near the end of the
-    // text takes it past the end of its buffer: envelopes whose text is not UTF-8 are refused.
-    static bool holdsWellFormedText (const void* data, int sizeInBytes);
-    // The same test on plain text, up to its first zero byte.
-    static bool isWellFormedText (const char* text, size_t length);
-
-    // The parser and the value tree recurse once per level of nesting, and the framework finds an
-    // element's attributes by walking a list, so a hostile document of a few hundred kilobytes can
-    // exhaust the stack or take minutes; a host waits for every element the loader builds. The
-    // plug-in writes three levels, at most three attributes to an element, fewer than 300
-    // elements (a curve keeps at most about 250 points), no comments, character data or entities
-    // other than the character references the framework escapes values with:
-    // text beyond these limits, or with such markup, was never written by it and is refused before
-    // it is parsed. The counts are taken so that they never fall below what the parser would build.
-    static constexpr int maxElementDepth = 16;
-    static constexpr int maxAttributesPerElement = 16;
-    static constexpr int maxElements = 4096;
-    static bool hasPlainShape (const char* text, size_t length);
-
-    // The framework's number reading gathers an exponent's digits in an int, which more than nine
-    // significant digits overflow (undefined behaviour). The plug-in writes exponents of three
-    // digits at most: text with a longer one is refused before any number in it is read.
-    static bool hasOverlongExponent (const char* text, size_t length);
 };

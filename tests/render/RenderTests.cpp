@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
@@ -611,6 +612,15 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
     writeAudio (dir.getChildFile ("sc44.wav"), constant (2, 0.5, 0.5f), 44100.0);
     writeAudio (dir.getChildFile ("three.wav"), constant (3, 0.5, 0.5f));
     dir.getChildFile ("text.wav").replaceWithText ("not audio at all\n");
+    // A processing instruction followed by text, in the framework's envelope: its XML parser
+    // used to loop on it for ever.
+    juce::MemoryOutputStream hanging;
+    const juce::String hangingText ("<PARAMETERS><?x?>a</PARAMETERS>");
+    hanging.writeInt (0x21324356);
+    hanging.writeInt (hangingText.length());
+    hanging << hangingText;
+    hanging.writeByte (0);
+    dir.getChildFile ("hanging.state").replaceWithData (hanging.getData(), hanging.getDataSize());
     const auto before = filesInDir();
 
     const std::vector<BadInput> cases {
@@ -630,6 +640,7 @@ TEST_F (RenderTest, BadInputFailsWithOneLineAndLeavesNoOutput)
         { "option without value", { "@/in.wav", "--mix" }, "--mix needs a value" },
         { "text as MIDI", { "@/in.wav", "--midi", "@/text.wav" }, "not a standard MIDI file" },
         { "text as state", { "@/in.wav", "--state", "@/text.wav" }, "not a saved Korrand Dunmo state" },
+        { "a state that hung the parser", { "@/in.wav", "--state", "@/hanging.state" }, "not a saved Korrand Dunmo state" },
         { "text as curve", { "@/in.wav", "--curve", "@/text.wav" }, "cannot read curve " },
         { "no input", { "--depth", "50" }, "no input file" },
         { "lookahead too long", { "@/in.wav", "--lookahead", "10.5" }, "10.5 is out of range; use 0 to 10 ms" },
@@ -1087,6 +1098,7 @@ TEST_F (RenderTest, CurveFileIsReadAsTheEditorReadsIt)
         { "a DOCTYPE", R"(<!DOCTYPE CURVE [<!ENTITY y "0.5">]><CURVE><P x="0" y="&y;" b="0"/><P x="1" y="1" b="0"/></CURVE>)", "declares a DOCTYPE or an ENTITY" },
         { "not UTF-8", "<CURVE><P x=\"0\" y=\"0\" b=\"0\"/><P x=\"1\" y=\"1\" b=\"0\" n=\"\xc3\"/></CURVE>", "not valid XML" },
         { "no curve", "<STATE/>", "there is no CURVE element" },
+        { "a processing instruction before text", R"(<CURVE><P x="0" y="0" b="0"/><?x?>a<P x="1" y="1" b="0"/></CURVE>)", "markup a curve never has" },
     };
 
     for (const auto& curve : cases)
@@ -1346,10 +1358,91 @@ TEST_F (RenderTest, InterruptedRenderLeavesNoFileBehind)
         ASSERT_TRUE (rendering) << output;
         ASSERT_TRUE (WIFEXITED (status)) << output;
         ASSERT_NE (WEXITSTATUS (status), 0) << "the render finished before the signal: " << output;
-        EXPECT_EQ (WEXITSTATUS (status), 130) << output;
+        EXPECT_EQ (WEXITSTATUS (status), 128 + interruption.signal) << output;
         EXPECT_TRUE (output.contains ("interrupted; nothing was written")) << output;
         EXPECT_TRUE (contentsOf (dir) == before);
     }
     log.deleteFile();
+}
+
+// A signal while a state or a curve is still being read (here from a pipe whose writer sends
+// nothing) ends the tool at once with the shell's status for it. Nothing checks for the signal
+// there, so it used to be noted and ignored, and only SIGKILL ended the tool. A tool that does not
+// end is killed after a minute and fails the test.
+TEST_F (RenderTest, SignalDuringLoadingEndsTheRun)
+{
+    writeAudio (dir.getChildFile ("in.wav"), constant (2, 0.2, 0.5f));
+    // Beside the folder, so that reading the folder's files does not wait on it.
+    const auto pipe = dir.getSiblingFile (dir.getFileName() + ".pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto log = dir.getSiblingFile (dir.getFileName() + ".log");
+    const auto before = contentsOf (dir);
+
+    for (const auto* option : { "--state", "--curve" })
+    {
+        for (const auto& interruption : { Interruption { SIGINT, "SIGINT" }, Interruption { SIGTERM, "SIGTERM" }, Interruption { SIGHUP, "SIGHUP" } })
+        {
+            SCOPED_TRACE (juce::String (option) + " " + interruption.name);
+            std::vector<std::string> arguments { DUNMO_RENDER_BINARY, path ("in.wav").toStdString(), "-o", path ("out.wav").toStdString(),
+                                                 "--save-state", path ("state.bin").toStdString(), option, pipe.getFullPathName().toStdString() };
+            std::vector<char*> argv;
+            for (auto& a : arguments)
+                argv.push_back (a.data());
+            argv.push_back (nullptr);
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+            pid_t pid = 0;
+            const auto spawned = posix_spawn (&pid, DUNMO_RENDER_BINARY, &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy (&actions);
+            ASSERT_EQ (spawned, 0);
+
+            const auto running = [pid]
+            {
+                siginfo_t info {};
+                return ::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+            };
+
+            // The pipe opens for writing once the tool has opened it for reading; the writer then
+            // holds it open and sends nothing, so the tool waits in its read.
+            auto writer = -1;
+            auto deadline = juce::Time::getMillisecondCounter() + 60000;
+            while (writer < 0 && juce::Time::getMillisecondCounter() < deadline && running())
+            {
+                writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (writer < 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            ASSERT_GE (writer, 0) << log.loadFileAsString();
+            ::kill (pid, interruption.signal);
+
+            auto status = 0;
+            auto ended = false;
+            deadline = juce::Time::getMillisecondCounter() + 60000;
+            while (! ended && juce::Time::getMillisecondCounter() < deadline)
+            {
+                ended = ::waitpid (pid, &status, WNOHANG) == pid;
+                if (! ended)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            ::close (writer);
+            if (! ended)
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, &status, 0);
+            }
+
+            const auto output = log.loadFileAsString();
+            ASSERT_TRUE (ended) << "the signal did not end the tool: " << output;
+            ASSERT_TRUE (WIFEXITED (status)) << output;
+            EXPECT_EQ (WEXITSTATUS (status), 128 + interruption.signal) << output;
+            EXPECT_EQ (output.trimEnd(), "dunmo-render: error: interrupted; nothing was written");
+            EXPECT_TRUE (contentsOf (dir) == before);
+        }
+    }
+    log.deleteFile();
+    pipe.deleteFile();
 }
 } // namespace

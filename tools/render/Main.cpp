@@ -6,6 +6,7 @@
 #include "Console.h"
 #include "FileIdentity.h"
 #include "FileRenderer.h"
+#include "Interruption.h"
 #include "ParameterOptions.h"
 #include "PendingFile.h"
 #include "RenderError.h"
@@ -15,7 +16,6 @@
 #include "curve/DunmoState.h"
 #include "curve/FactoryCurves.h"
 
-#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <map>
@@ -23,16 +23,8 @@
 
 namespace
 {
-// Ctrl-C or a kill ends the render between two blocks, so the temporary files are removed.
-std::atomic<bool> interrupted { false };
-
 // The General MIDI kick (C2 as the plug-in names it), for --midi-out when no note was chosen.
 constexpr int defaultMidiOutNote = 36;
-
-extern "C" void onInterrupt (int)
-{
-    interrupted = true;
-}
 
 juce::String pathOf (const juce::File& file)
 {
@@ -204,7 +196,7 @@ void noteUnusedTriggers (VelmoDunmoProcessor& processor, const RenderSettings& s
 
 void throwIfInterrupted()
 {
-    if (interrupted)
+    if (Interruption::flag())
         throw RenderError ("interrupted; nothing was written", RenderError::interrupted);
 }
 
@@ -278,26 +270,21 @@ int renderBatch (VelmoDunmoProcessor& processor, const RenderSettings& settings,
         throw RenderError (("cannot create the output folder " + settings.output.getFullPathName()).toStdString());
 
     const auto state = writeState (processor, settings.saveState);
-    const auto status = Batch::run (items, processors, renderer, console, interrupted);
+    const auto status = Batch::run (items, processors, renderer, console, Interruption::flag());
     // The files that failed were reported; the state still describes the ones written.
     if (state != nullptr && status != RenderError::interrupted)
         state->commit();
     return status;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+int run (int argc, char* argv[])
 {
     // Drawing the gain plot needs the GUI side of the framework, though nothing is shown.
     juce::ScopedJuceInitialiser_GUI framework;
 
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
-    // A closed pipe on standard output must fail a write, not kill the process mid-file.
+    // A closed pipe on standard output must fail a write, not kill the process mid-file, and so
+    // must a file-size limit: either way the temporary files are removed.
     std::signal (SIGPIPE, SIG_IGN);
-    // A closed terminal ends the render as Ctrl-C does, and a file-size limit must fail a write,
-    // not kill the process: either way the temporary files are removed.
-    std::signal (SIGHUP, onInterrupt);
     std::signal (SIGXFSZ, SIG_IGN);
 
     try
@@ -323,22 +310,38 @@ int main (int argc, char* argv[])
 
         configure (processor, settings);
 
+        // Only what follows checks for a signal; until here one ends the process at once.
+        Interruption::endsByItself();
+
         if (! settings.demo && settings.inputs.isEmpty())
         {
             if (settings.saveState == juce::File())
                 throw RenderError ("no input file: give IN.wav or --demo (see --help)", RenderError::usage);
 
             refuseClashes (settings, {}, { { settings.saveState, "the saved state" } });
-            writeState (processor, settings.saveState)->commit();
+            const auto state = writeState (processor, settings.saveState);
+            throwIfInterrupted();
+            state->commit();
             return 0;
         }
 
         Console console (settings.quiet);
-        return settings.outputIsFolder ? renderBatch (processor, settings, console) : renderOne (processor, settings, console);
+        const auto status = settings.outputIsFolder ? renderBatch (processor, settings, console) : renderOne (processor, settings, console);
+        return status == RenderError::interrupted ? Interruption::exitStatus (status) : status;
     }
     catch (const RenderError& error)
     {
         std::cerr << "dunmo-render: error: " << error.what() << std::endl;
-        return error.exitCode;
+        return error.exitCode == RenderError::interrupted ? Interruption::exitStatus (error.exitCode) : error.exitCode;
     }
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // Before any other thread starts, so that every one of them leaves the signals to the watch.
+    Interruption::watch();
+    const auto status = run (argc, argv);
+    Interruption::finished();
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "PendingFile.h"
 
+#include "Interruption.h"
 #include "RenderError.h"
 
 #include <atomic>
@@ -23,6 +24,13 @@ PendingFile::PendingFile (const juce::File& file)
     : target (file),
       temporary (file, temporaryBeside (file))
 {
+    Interruption::track (temporary.getFile());
+}
+
+PendingFile::~PendingFile()
+{
+    Interruption::settle (temporary.getFile(), [this]
+                          { return temporary.deleteTemporaryFile(); });
 }
 
 void PendingFile::fail (const juce::String& reason) const
@@ -77,6 +85,7 @@ void PendingFile::write (const juce::MemoryBlock& data)
 
 void PendingFile::commit()
 {
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! Interruption::settle (temporary.getFile(), [this]
+                                { return temporary.overwriteTargetFileWithTemporary(); }))
         throw RenderError (("cannot move the finished file into place at " + target.getFullPathName()).toStdString());
 }

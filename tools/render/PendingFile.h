@@ -7,7 +7,9 @@
 class PendingFile
 {
 public:
+    // The temporary file is removed with this object, or by Interruption if the process is ended.
     explicit PendingFile (const juce::File& target);
+    ~PendingFile();
 
     // The temporary file to write, beside the target. Throws a RenderError saying why the
     // target's folder cannot take the file.

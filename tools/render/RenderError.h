@@ -9,7 +9,7 @@ class RenderError : public std::runtime_error
 public:
     static constexpr int failure = 1;
     static constexpr int usage = 2;
-    // The shell's status for a program ended by Ctrl-C.
+    // A run a signal ended; main exits with the shell's status for that signal (130 for Ctrl-C).
     static constexpr int interrupted = 130;
 
     explicit RenderError (const std::string& message, int code = failure)
