@@ -393,6 +393,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     float heard[chunkSize], dryLeft[chunkSize], dryRight[chunkSize];
 
     PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
+    PumpDsp::SwingPairs::Memo swingLeft, swingRight;
     int nextTrigger = 0;
     float lastPhaseLeft = 0.0f;
 
@@ -419,9 +420,9 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                 const auto firstRight = firstCycle + (spreadSum < 0.0f ? -1.0 : (spreadSum >= 1.0f ? 1.0 : 0.0));
                 const auto spread = loop.spreadCycles != 0.0f;
 
-                PumpDsp::swingRun (phaseLeft, length, firstCycle, loop.swingPairs, loop.swingShare);
+                PumpDsp::swingRun (phaseLeft, length, firstCycle, loop.swingPairs, loop.swingShare, swingLeft);
                 if (spread)
-                    PumpDsp::swingRun (phaseRight, length, firstRight, loop.swingPairs, loop.swingShare);
+                    PumpDsp::swingRun (phaseRight, length, firstRight, loop.swingPairs, loop.swingShare, swingRight);
                 else
                     std::copy (phaseLeft, phaseLeft + length, phaseRight);
             }

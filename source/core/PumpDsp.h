@@ -645,9 +645,10 @@ inline int smoothingHalfSamples (float c) noexcept
     return c >= 1.0f || c <= 0.0f ? 0 : (int) (std::log (0.5f) / std::log1p (-c) + 0.5f);
 }
 
-// Swing: bends the phases of a pair of cycles (0..1 over the pair) into the phases of its two
-// cycles, the first taking `firstShare` of the pair and the second the rest.
-inline void swingPhases (float* phases, int length, float firstShare) noexcept
+// Swing: bends the phases of a pair of cycles (0..1 over the pair, `pairOffset` + half a cycle's
+// phase) into the phases of its two cycles, the first taking `firstShare` of the pair and the
+// second the rest.
+inline void swingPhases (float* phases, int length, float pairOffset, float firstShare) noexcept
 {
     const auto first = 1.0f / firstShare;
     const auto second = 1.0f / (1.0f - firstShare);
@@ -662,10 +663,12 @@ inline void swingPhases (float* phases, int length, float firstShare) noexcept
     const auto firstScale = _mm_set1_ps (first);
     const auto secondScale = _mm_set1_ps (second);
     const auto ceiling = _mm_set1_ps (belowOne);
+    const auto offset = _mm_set1_ps (pairOffset);
+    const auto half = _mm_set1_ps (0.5f);
 
     for (; k + 4 <= length; k += 4)
     {
-        const auto p = _mm_loadu_ps (phases + k);
+        const auto p = _mm_add_ps (offset, _mm_mul_ps (half, _mm_loadu_ps (phases + k)));
         const auto inFirst = _mm_cmplt_ps (p, share);
         const auto bent = _mm_or_ps (_mm_and_ps (inFirst, _mm_mul_ps (p, firstScale)),
                                      _mm_andnot_ps (inFirst, _mm_mul_ps (_mm_sub_ps (p, share), secondScale)));
@@ -675,7 +678,7 @@ inline void swingPhases (float* phases, int length, float firstShare) noexcept
 
     for (; k < length; ++k)
     {
-        const auto p = phases[k];
+        const auto p = pairOffset + 0.5f * phases[k];
         phases[k] = std::min (belowOne, p < firstShare ? p * first : (p - firstShare) * second);
     }
 }
@@ -701,7 +704,7 @@ struct SwingPairs
     {
         // Bar lines a rounding away from a cycle start are on it.
         constexpr auto nearlyWhole = 1.0e-9;
-        auto isOdd = [] (double whole) { return std::fmod (std::abs (whole), 2.0) == 1.0; };
+        auto isOdd = [] (double whole) { return whole - 2.0 * floorOf (0.5 * whole) == 1.0; };
 
         if (! (std::abs (cycle) < 4503599627370496.0))
             return unpaired;
@@ -718,39 +721,52 @@ struct SwingPairs
 
         return cycle + 1.0 < nextFirst ? firstOfPair : unpaired;
     }
+
+    // The last cycle asked about and its role: a cycle spans many runs of samples.
+    struct Memo
+    {
+        double cycle = -1.0e300;
+        Role role = unpaired;
+    };
+
+    Role roleOf (double cycle, Memo& memo) const noexcept
+    {
+        if (cycle != memo.cycle)
+            memo = { cycle, roleOf (cycle) };
+        return memo.role;
+    }
 };
 
-// Bends one cycle's phases (0..1) by its role in a swung pair: the pair's phase is taken from
-// the cycle's and bent by swingPhases; an unpaired cycle stays straight.
+// Bends one cycle's phases (0..1) by its role in a swung pair; an unpaired cycle stays straight.
 inline void swingCyclePhases (float* phases, int length, SwingPairs::Role role, float firstShare) noexcept
 {
-    if (role == SwingPairs::unpaired || length <= 0)
-        return;
-
-    const auto offset = role == SwingPairs::secondOfPair ? 0.5f : 0.0f;
-    for (int k = 0; k < length; ++k)
-        phases[k] = offset + 0.5f * phases[k];
-
-    swingPhases (phases, length, firstShare);
+    if (role != SwingPairs::unpaired && length > 0)
+        swingPhases (phases, length, role == SwingPairs::secondOfPair ? 0.5f : 0.0f, firstShare);
 }
 
 // Swing over a run of Sync phases whose first sample is in cycle `firstCycle`: each cycle is
 // bent by its role. A phase below the one before it starts the next cycle, as syncPhases counts.
-inline void swingRun (float* phases, int length, double firstCycle, const SwingPairs& pairs, float firstShare) noexcept
+inline void swingRun (float* phases, int length, double firstCycle, const SwingPairs& pairs, float firstShare,
+                      SwingPairs::Memo& memo) noexcept
 {
+    // Most runs lie within one cycle: a pass that vectorises finds out.
+    auto wraps = false;
+    for (int k = 1; k < length; ++k)
+        wraps |= phases[k] < phases[k - 1];
+
     int from = 0;
 
-    for (int k = 1; k < length; ++k)
+    for (int k = 1; wraps && k < length; ++k)
     {
         if (phases[k] < phases[k - 1])
         {
-            swingCyclePhases (phases + from, k - from, pairs.roleOf (firstCycle), firstShare);
+            swingCyclePhases (phases + from, k - from, pairs.roleOf (firstCycle, memo), firstShare);
             firstCycle += 1.0;
             from = k;
         }
     }
 
-    swingCyclePhases (phases + from, length - from, pairs.roleOf (firstCycle), firstShare);
+    swingCyclePhases (phases + from, length - from, pairs.roleOf (firstCycle, memo), firstShare);
 }
 
 // The first sample at or after `from` where a cycle starts: where the phase falls below the one
