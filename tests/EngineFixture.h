@@ -40,6 +40,8 @@ public:
             info.setTimeInSeconds (*timeInSeconds);
         if (barStart)
             info.setPpqPositionOfLastBarStart (*barStart);
+        if (timeSignature)
+            info.setTimeSignature (*timeSignature);
         info.setIsPlaying (playing);
         return info;
     }
@@ -50,6 +52,7 @@ public:
     std::optional<juce::int64> timeInSamples;
     std::optional<double> timeInSeconds;
     std::optional<double> barStart;
+    std::optional<TimeSignature> timeSignature;
     bool playing = false;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -45,6 +46,65 @@ protected:
         playHead.ppq = 0.0;
     }
 };
+
+// A host playing on at a steady tempo and metre from its sample 0, which is beat 0: it gives its
+// time in samples and its beats, rounded down to `beatGrid` of a beat where it rounds them.
+struct SteadyHost
+{
+    double bpm = 120.0;
+    int numerator = 4, denominator = 4;
+    double beatGrid = 0.0;
+
+    double beatsAt (juce::int64 sample) const
+    {
+        return (double) sample * bpm / (60.0 * 48000.0);
+    }
+
+    void tell (FakePlayHead& head, juce::int64 sample) const
+    {
+        const auto beats = beatsAt (sample);
+        const auto bar = 4.0 * numerator / denominator;
+        head.playing = true;
+        head.bpm = bpm;
+        head.timeInSamples = sample;
+        head.ppq = beatGrid > 0.0 ? std::floor (beats / beatGrid) * beatGrid : beats;
+        head.barStart = std::floor (beats / bar) * bar;
+        head.timeSignature = juce::AudioPlayHead::TimeSignature { numerator, denominator };
+    }
+};
+
+// Plays `length` samples of a constant 1 in blocks of `blockSize`, calling `before` with each
+// block's first sample; the left channel.
+std::vector<float> play (EngineFixture& f, juce::int64 length, int blockSize, const std::function<void (juce::int64)>& before)
+{
+    std::vector<float> out;
+    out.reserve ((size_t) length);
+    for (juce::int64 done = 0; done < length; done += blockSize)
+    {
+        const auto n = (int) std::min ((juce::int64) blockSize, length - done);
+        before (done);
+        const auto block = f.run (n);
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + n);
+    }
+    return out;
+}
+
+// Where a ramp curve's output falls back: where a cycle starts.
+std::vector<juce::int64> restartsOf (const std::vector<float>& out)
+{
+    std::vector<juce::int64> restarts;
+    for (size_t n = 1; n < out.size(); ++n)
+        if (out[n] < out[n - 1] - 0.5f)
+            restarts.push_back ((juce::int64) n);
+    return restarts;
+}
+
+void useRampSync (EngineFixture& f, float rate)
+{
+    f.useRampCurve();
+    f.set (ParamIDs::smooth, 0.0f);
+    f.set (ParamIDs::rate, rate);
+}
 
 double rms (const float* data, int from, int to)
 {
@@ -185,11 +245,147 @@ TEST_F (SyncEngine, SwingPairsCountFromTheHostsBarStart)
     set (ParamIDs::rate, 7.0f);
     set (ParamIDs::swing, 100.0f);
     playHead.barStart = 3.5;
+    playHead.timeSignature = juce::AudioPlayHead::TimeSignature { 7, 8 };
 
     for (const auto& [ppq, phase] : { std::pair { 3.5, 0.0f }, { 4.0, 2.0f / 3.0f }, { 4.25, 0.0f }, { 4.375, 0.5f }, { 4.5, 0.0f } })
     {
         playHead.ppq = ppq;
         EXPECT_NEAR (run (1).getSample (0, 0), phase, 1.0e-5f) << ppq;
+    }
+}
+
+TEST (SyncClock, RestartsFallOnTheSampleWhereTheCycleBegins)
+{
+    // Eighths at 120 BPM and 48 kHz: a cycle begins exactly on every 12000th sample, whether the
+    // beats come from the host each block, run on from its one report, or from the free clock.
+    enum Source
+    {
+        hostEachBlock,
+        hostOnce,
+        freeClock
+    };
+
+    for (const auto source : { hostEachBlock, hostOnce, freeClock })
+    {
+        for (const int blockSize : { 512, 441 })
+        {
+            SCOPED_TRACE (testing::Message() << "source " << source << ", blocks of " << blockSize);
+            EngineFixture f;
+            useRampSync (f, 7.0f);
+            const SteadyHost host;
+
+            const auto out = play (f, 480 * 12000 + 1, blockSize, [&] (juce::int64 sample)
+            {
+                host.tell (f.playHead, sample);
+                f.playHead.timeInSamples.reset();
+                f.playHead.present = source != hostOnce || sample == 0;
+                f.playHead.playing = source != freeClock;
+            });
+
+            const auto restarts = restartsOf (out);
+            const auto late = std::count_if (restarts.begin(), restarts.end(), [] (juce::int64 r) { return r % 12000 != 0; });
+            EXPECT_EQ (late, 0) << "of " << restarts.size();
+            EXPECT_EQ (restarts.size(), 480u);
+        }
+    }
+}
+
+TEST (SyncClock, RoundedHostBeatsFollowTheHostsSamples)
+{
+    // A host that rounds its beats down to 1/1920 of one (12.5 samples of 1/8 at 120 BPM): the
+    // cycles run on its samples from where it started, 12000 samples each, without a step at any
+    // block's start, and take its beats again at a loop, a tempo change or a jump in the beats.
+    SteadyHost host;
+    host.beatGrid = 1.0 / 1920.0;
+
+    for (const juce::int64 start : { 0, 7, 12345 })
+    {
+        for (const int blockSize : { 441, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << "from sample " << start << ", blocks of " << blockSize);
+            EngineFixture f;
+            useRampSync (f, 7.0f);
+            const auto out = play (f, 100 * 12000, blockSize, [&] (juce::int64 sample) { host.tell (f.playHead, start + sample); });
+
+            // How late each restart is on the host's exact grid of beats.
+            double earliest = 1.0e9, latest = -1.0e9;
+            for (const auto r : restartsOf (out))
+            {
+                const auto offset = (double) ((start + r) % 12000);
+                const auto late = offset > 6000.0 ? offset - 12000.0 : offset;
+                earliest = std::min (earliest, late);
+                latest = std::max (latest, late);
+            }
+            EXPECT_EQ (earliest, latest) << "restarts from " << earliest << " to " << latest << " samples late";
+            EXPECT_GE (earliest, 0.0);
+            EXPECT_LE (latest, 12.5);
+
+            // The phase moves on by one sample's worth at every block start too.
+            double largestStep = 0.0;
+            for (size_t k = (size_t) blockSize; k < out.size(); k += (size_t) blockSize)
+                if (out[k] > out[k - 1])
+                    largestStep = std::max (largestStep, std::abs ((double) (out[k] - out[k - 1]) * 12000.0 - 1.0));
+            EXPECT_LT (largestStep, 0.01) << "samples";
+
+            // A loop back to the start, then a tempo change, then beats that jump with the samples
+            // running on: each block plays from the host's beats.
+            auto expectHostsBeats = [&] (const char* what)
+            {
+                const auto phase = *f.playHead.ppq / 0.5 - std::floor (*f.playHead.ppq / 0.5);
+                EXPECT_NEAR (f.run (blockSize).getSample (0, 0), phase, 1.0e-5) << what;
+            };
+            const auto end = start + 100 * 12000;
+            host.tell (f.playHead, start + 4321);
+            expectHostsBeats ("loop");
+            auto faster = host;
+            faster.bpm = 90.0;
+            faster.tell (f.playHead, start + 4321 + blockSize);
+            expectHostsBeats ("tempo");
+            faster.tell (f.playHead, end);
+            f.playHead.timeInSamples = start + 4321 + 2 * blockSize;
+            expectHostsBeats ("beats");
+        }
+    }
+}
+
+TEST (SyncClock, SwingNeverCutsACycleWhereverTheBlocksFall)
+{
+    // Full swing at 120 BPM: a pair's first cycle takes three quarters of the pair. Pairs restart
+    // at each bar that holds two cycles, where a cycle left without a partner plays straight;
+    // longer cycles pair across bars.
+    const struct
+    {
+        const char* label;
+        float rate;
+        int numerator, denominator;
+        std::vector<juce::int64> restarts;
+    } cases[] = {
+        { "1 bar in 4/4", 1.0f, 4, 4, { 144000, 192000, 336000, 384000 } },
+        { "1/8 in 7/8", 7.0f, 7, 8, { 18000, 24000, 42000, 48000, 66000, 72000, 84000, 102000, 108000, 126000, 132000, 150000, 156000, 168000 } },
+        { "1/4 in 3/4", 4.0f, 3, 4, { 36000, 48000, 72000, 108000, 120000, 144000 } },
+        { "1/4. in 4/4", 5.0f, 4, 4, { 54000, 72000, 108000, 162000, 180000, 216000, 270000, 288000 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 512, 441, 100 })
+        {
+            SCOPED_TRACE (testing::Message() << c.label << ", blocks of " << blockSize);
+            EngineFixture f;
+            useRampSync (f, c.rate);
+            f.set (ParamIDs::swing, 100.0f);
+            SteadyHost host;
+            host.numerator = c.numerator;
+            host.denominator = c.denominator;
+
+            const auto out = play (f, c.restarts.back() + 1, blockSize, [&] (juce::int64 sample) { host.tell (f.playHead, sample); });
+            const auto restarts = restartsOf (out);
+            EXPECT_EQ (restarts, c.restarts);
+
+            // Every cycle runs to its end.
+            for (const auto r : restarts)
+                EXPECT_GT (out[(size_t) r - 1], 0.999f) << "cut at sample " << r;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -16,7 +17,10 @@ public:
     struct Settings
     {
         int rate = 4, trigger = 0, band = 0, midiNote = -1;
-        float depth = 100, mix = 100, smooth = 3, nudge = 0, spread = 0, threshold = -24, crossover = 150, trim = 0;
+        float depth = 100, mix = 100, smooth = 3, nudge = 0, spread = 0, threshold = -24, crossover = 150, trim = 0, swing = 0;
+        // The host's metre, and one of its bar lines in beats.
+        int numerator = 4, denominator = 4;
+        double barStart = 0.0;
     };
 
     ReferencePump (const DunmoCurve& curve, double sampleRate)
@@ -93,11 +97,20 @@ public:
             float phaseL, phaseR;
             if (s.trigger == 0)
             {
+                // A cycle that begins within a 1024th of a sample from here begins here.
                 const auto p = (position - nudgeBeats) / cycleBeats;
-                phaseL = (float) (p - std::floor (p));
+                const auto cycle = std::floor (p + beatsPerSample / cycleBeats / 1024.0);
+                phaseL = (float) std::max (p - cycle, 0.0);
                 phaseR = phaseL + s.spread * 0.01f;
+                const auto cycleR = cycle + std::floor (phaseR);
                 phaseR -= std::floor (phaseR);
                 position += beatsPerSample;
+
+                if (s.swing > 0.0f)
+                {
+                    phaseL = swung (phaseL, cycle, cycleBeats, s);
+                    phaseR = swung (phaseR, cycleR, cycleBeats, s);
+                }
             }
             else
             {
@@ -138,6 +151,34 @@ public:
     }
 
 private:
+    // Swing pairs the cycles that start in a bar of at least two cycles from its first one; one
+    // left over plays straight. Shorter bars pair cycles from beat 0.
+    static float swung (float phase, double cycle, double cycleBeats, const Settings& s)
+    {
+        constexpr auto nearlyWhole = 1.0e-9;
+        auto odd = [] (double whole) { return std::fmod (std::abs (whole), 2.0) == 1.0; };
+        const auto barBeats = 4.0 * s.numerator / s.denominator;
+        const auto barCycles = barBeats / cycleBeats;
+        auto second = odd (cycle);
+
+        if (barCycles >= 2.0 - nearlyWhole)
+        {
+            // The last bar line at or before this cycle's start, and the first cycles of its bar
+            // and of the next.
+            const auto bar = std::floor ((cycle * cycleBeats - s.barStart) / barBeats + nearlyWhole);
+            const auto line = (s.barStart + bar * barBeats) / cycleBeats;
+            const auto first = std::ceil (line - nearlyWhole);
+            const auto next = std::ceil (line + barCycles - nearlyWhole);
+            second = odd (cycle - first);
+            if (! second && cycle + 1.0 >= next)
+                return phase;
+        }
+
+        const auto share = 0.5f + 0.25f * s.swing * 0.01f;
+        const auto pair = (second ? 0.5f : 0.0f) + 0.5f * phase;
+        return std::min (0.99999994f, pair < share ? pair * (1.0f / share) : (pair - share) * (1.0f / (1.0f - share)));
+    }
+
     float lookup (float phase) const
     {
         phase = juce::jlimit (0.0f, 1.0f, phase);
@@ -212,6 +253,18 @@ TEST (ReferenceEngine, EveryModeMatchesThePerSampleRules)
         cases.push_back ({ "long nudge, short cycle", longNudge });
     }
 
+    // Swing: a cycle left over at a 7/8 bar line (triplet eighths, 10.5 to the bar), full swing in
+    // 4/4, and cycles as long as the bar, paired from beat 0.
+    for (const auto& [rate, swing, numerator] : { std::tuple { 8, 70.0f, 7 }, { 11, 100.0f, 4 }, { 1, 40.0f, 4 } })
+    {
+        auto swung = base;
+        swung.rate = rate;
+        swung.swing = swing;
+        swung.numerator = numerator;
+        swung.denominator = numerator == 7 ? 8 : 4;
+        cases.push_back ({ "swing", swung });
+    }
+
     const auto curve = DunmoCurve::fromFactory (6); // continuous across the cycle's end
 
     for (const bool avx2 : kernelSets())
@@ -226,7 +279,8 @@ TEST (ReferenceEngine, EveryModeMatchesThePerSampleRules)
             for (const auto& [id, value] : std::initializer_list<std::pair<juce::String, float>> {
                      { ParamIDs::rate, (float) s.rate }, { ParamIDs::trigger, (float) s.trigger }, { ParamIDs::band, (float) s.band },
                      { ParamIDs::depth, s.depth }, { ParamIDs::mix, s.mix }, { ParamIDs::smooth, s.smooth }, { ParamIDs::nudge, s.nudge },
-                     { ParamIDs::spread, s.spread }, { ParamIDs::outputTrim, s.trim }, { ParamIDs::midiNote, -1.0f } })
+                     { ParamIDs::spread, s.spread }, { ParamIDs::outputTrim, s.trim }, { ParamIDs::midiNote, -1.0f },
+                     { ParamIDs::swing, s.swing } })
                 f.set (id, value);
 
             ReferencePump reference (curve, 44100.0);
@@ -253,7 +307,12 @@ TEST (ReferenceEngine, EveryModeMatchesThePerSampleRules)
                 for (int offset = 5; offset < blockSize; offset += 401)
                     midi.addEvent (juce::MidiMessage::noteOn (1, 36 + offset % 5, (juce::uint8) 100), offset);
 
+                // The host tells the bar that holds the block's start; any bar line does for the
+                // reference.
+                const auto barBeats = 4.0 * s.numerator / s.denominator;
                 f.playHead.ppq = ppq;
+                f.playHead.barStart = std::floor (ppq / barBeats) * barBeats;
+                f.playHead.timeSignature = juce::AudioPlayHead::TimeSignature { s.numerator, s.denominator };
                 f.process (buffer, midi);
                 reference.process (expected, midi, s, 126.0, ppq);
                 ppq += blockSize * 126.0 / 60.0 / 44100.0;

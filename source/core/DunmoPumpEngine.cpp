@@ -199,7 +199,7 @@ void DunmoPumpEngine::setKernelSet (KernelSet set) noexcept
 }
 
 inline DunmoPumpEngine::CycleClock DunmoPumpEngine::cycleClock (const Settings& settings, const Position& position,
-                                                        double beatsPerSample) const noexcept
+                                                        double beatsPerSample) noexcept
 {
     CycleClock clock;
 
@@ -218,13 +218,18 @@ inline DunmoPumpEngine::CycleClock DunmoPumpEngine::cycleClock (const Settings& 
         clock.cycle = settings.cycleBeats;
         clock.position = position.playing ? position.ppq : freeRunBeats;
 
-        // Swing pairs cycles from the bar's start: a pair starts on the bar's first cycle, so the
-        // late cycle falls where swung drums play theirs.
-        if (position.playing && settings.swingFraction > 0.0f)
+        // Swing pairs cycles from the bar lines, so the late cycle falls where swung drums play
+        // theirs; the free-running clock goes on from the transport's last bars.
+        if (settings.swingFraction > 0.0f)
         {
-            const auto cyclesToBar = std::floor (position.barStartPpq / clock.cycle);
-            if (std::isfinite (cyclesToBar) && std::fmod (std::abs (cyclesToBar), 2.0) >= 1.0)
-                clock.pairOffset = clock.cycle;
+            if (position.playing && std::isfinite (position.barStartPpq) && std::isfinite (position.barBeats) && position.barBeats > 0.0)
+            {
+                lastBarStart = position.barStartPpq;
+                lastBarBeats = position.barBeats;
+            }
+
+            if (lastBarBeats > 0.0)
+                clock.pairs = { lastBarStart / clock.cycle, lastBarBeats / clock.cycle };
         }
     }
 
@@ -310,7 +315,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             clock.nudge,
                             clock.cycle,
                             clock.perSample / clock.cycle,
-                            clock.pairOffset,
+                            clock.pairs,
                             settings.depthFraction,
                             settings.mixFraction,
                             settings.spreadCycles,
@@ -426,6 +431,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
     float heard[chunkSize], dryLeft[chunkSize], dryRight[chunkSize], dryMidSideLeft[chunkSize], dryMidSideRight[chunkSize];
 
     PumpDsp::GainSmoother smoother { loop.smoothCoefficient, gainLeft, gainRight };
+    PumpDsp::SwingPairs::Memo swingLeft, swingRight;
     int nextTrigger = 0;
     float lastPhaseLeft = 0.0f;
 
@@ -437,20 +443,26 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
 
         if constexpr (sync)
         {
+            const auto chunkPosition = position + chunkStart * loop.beatsPerSample;
+            Kernels::syncPhases (chunkPosition, loop.nudgeBeats, loop.cycleBeats, loop.beatsPerSample, loop.spreadCycles,
+                                 phaseLeft, phaseRight, length);
+
             if (swing)
             {
-                // The clock runs over pairs of cycles, and each pair's phase is bent into two
-                // cycles of unequal length; spread stays a fraction of one cycle.
-                Kernels::syncPhases (position - loop.pairOffset + chunkStart * loop.beatsPerSample, loop.nudgeBeats,
-                                     2.0 * loop.cycleBeats, loop.beatsPerSample, 0.5f * loop.spreadCycles, phaseLeft, phaseRight,
-                                     length);
-                PumpDsp::swingPhases (phaseLeft, length, loop.swingShare);
-                PumpDsp::swingPhases (phaseRight, length, loop.swingShare);
-            }
-            else
-            {
-                Kernels::syncPhases (position + chunkStart * loop.beatsPerSample, loop.nudgeBeats, loop.cycleBeats,
-                                     loop.beatsPerSample, loop.spreadCycles, phaseLeft, phaseRight, length);
+                // Each cycle is bent by its place in a pair, counted as the kernel counts: its first
+                // sample's whole cycles, then one more at each wrap. Spread moves the right channel
+                // into the next or the previous cycle where it wrapped its first phase.
+                const auto count = PumpDsp::syncCycleCount (chunkPosition, loop.nudgeBeats, loop.cycleBeats);
+                const auto firstCycle = PumpDsp::syncWholeCycles (count, loop.beatsPerSample / loop.cycleBeats);
+                const auto spreadSum = phaseLeft[0] + loop.spreadCycles;
+                const auto firstRight = firstCycle + (spreadSum < 0.0f ? -1.0 : (spreadSum >= 1.0f ? 1.0 : 0.0));
+                const auto spread = loop.spreadCycles != 0.0f;
+
+                PumpDsp::swingRun (phaseLeft, length, firstCycle, loop.swingPairs, loop.swingShare, swingLeft);
+                if (spread)
+                    PumpDsp::swingRun (phaseRight, length, firstRight, loop.swingPairs, loop.swingShare, swingRight);
+                else
+                    std::copy (phaseLeft, phaseLeft + length, phaseRight);
             }
         }
         else

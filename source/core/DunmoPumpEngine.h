@@ -99,8 +99,10 @@ public:
         // The transport's time since its start, for the free cycle; its free-running clock stands
         // in when the transport is not playing.
         double seconds = 0.0;
-        // Where the bar that holds `ppq` starts: swing counts its pairs of cycles from there.
+        // Where the bar that holds `ppq` starts and how long bars are, in beats: swing pairs cycles
+        // from bar lines (see PumpDsp::SwingPairs).
         double barStartPpq = 0.0;
+        double barBeats = 4.0;
     };
 
     // One block's samples. The main channels are pumped in place; the sidechain, when given, is
@@ -247,9 +249,11 @@ private:
         int triggerCount;
         int triggerDelaySamples;
         int numSamples;
-        // The clock's units per sample, its nudge, its cycle, the one-shot's step per sample and
-        // where swing's pairs start; the units are beats, or seconds for the free cycle.
-        double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement, pairOffset;
+        // The clock's units per sample, its nudge, its cycle and the one-shot's step per sample;
+        // the units are beats, or seconds for the free cycle.
+        double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement;
+        // Which cycles swing pairs.
+        PumpDsp::SwingPairs swingPairs;
         float depthFraction, mixFraction, spreadCycles, smoothCoefficient;
         PumpDsp::KickCoefficients kick;
         // How many samples before a kick's onset the smoothed dip is half down; the detector's
@@ -269,9 +273,10 @@ private:
     // The clock a block runs on: the tempo's beats, or seconds for the free cycle.
     struct CycleClock
     {
-        double perSample = 0.0, nudge = 0.0, cycle = 1.0, position = 0.0, pairOffset = 0.0;
+        double perSample = 0.0, nudge = 0.0, cycle = 1.0, position = 0.0;
+        PumpDsp::SwingPairs pairs;
     };
-    CycleClock cycleClock (const Settings& settings, const Position& position, double beatsPerSample) const noexcept;
+    CycleClock cycleClock (const Settings& settings, const Position& position, double beatsPerSample) noexcept;
 
     struct LoopResult
     {
@@ -309,6 +314,9 @@ private:
 
     double freeRunBeats = 0.0;
     double freeRunSeconds = 0.0;
+    // The host's last bars, in beats, that swing goes on pairing by while the transport stops;
+    // no length until a playing block brings them.
+    double lastBarStart = 0.0, lastBarBeats = 0.0;
     double oneShotPhase = 1.0;
     int pendingTriggerSamples = -1;
 

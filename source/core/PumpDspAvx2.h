@@ -108,10 +108,11 @@ namespace detail
     }
 
     // Four phases from the cycle count at [index .. index + 3]: the fraction of each, as floats.
-    DUNMO_AVX2_TARGET inline __m128 fractionsAt (__m256d index, __m256d step, __m256d first) noexcept
+    DUNMO_AVX2_TARGET inline __m128 fractionsAt (__m256d index, __m256d step, __m256d first, __m256d snap) noexcept
     {
         const auto p = _mm256_fmadd_pd (index, step, first);
-        return _mm256_cvtpd_ps (_mm256_sub_pd (p, _mm256_floor_pd (p)));
+        const auto whole = _mm256_floor_pd (_mm256_add_pd (p, snap));
+        return _mm256_cvtpd_ps (_mm256_max_pd (_mm256_sub_pd (p, whole), _mm256_setzero_pd()));
     }
 } // namespace detail
 
@@ -156,10 +157,11 @@ DUNMO_AVX2_TARGET inline void smoothGains (GainSmoother& smoother, float* target
 DUNMO_AVX2_TARGET inline void syncPhases (double positionBeats, double nudgeBeats, double cycleBeats, double beatsPerSample,
                                           float spreadCycles, float* left, float* right, int length) noexcept
 {
-    const auto start = (positionBeats - nudgeBeats) / cycleBeats;
+    const auto start = syncCycleCount (positionBeats, nudgeBeats, cycleBeats);
     const auto increment = beatsPerSample / cycleBeats;
     const auto first = _mm256_set1_pd (start);
     const auto step = _mm256_set1_pd (increment);
+    const auto snap = _mm256_set1_pd (increment * cycleStartSnap);
     const auto zero = _mm256_setzero_ps();
     const auto one = _mm256_set1_ps (1.0f);
     const auto spread = _mm256_set1_ps (spreadCycles);
@@ -170,8 +172,8 @@ DUNMO_AVX2_TARGET inline void syncPhases (double positionBeats, double nudgeBeat
 
     for (; k + 8 <= length; k += 8)
     {
-        const auto lower = detail::fractionsAt (index, step, first);
-        const auto upper = detail::fractionsAt (_mm256_add_pd (index, four), step, first);
+        const auto lower = detail::fractionsAt (index, step, first, snap);
+        const auto upper = detail::fractionsAt (_mm256_add_pd (index, four), step, first, snap);
         index = _mm256_add_pd (index, _mm256_add_pd (four, four));
         const auto phases = _mm256_set_m128 (upper, lower);
         _mm256_storeu_ps (left + k, phases);
@@ -186,7 +188,7 @@ DUNMO_AVX2_TARGET inline void syncPhases (double positionBeats, double nudgeBeat
     for (; k < length; ++k)
     {
         const auto p = start + (double) k * increment;
-        left[k] = (float) (p - floorOf (p));
+        left[k] = syncFraction (p, syncWholeCycles (p, increment));
         right[k] = spreadPhase (left[k], spreadCycles);
     }
 }

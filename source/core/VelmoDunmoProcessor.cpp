@@ -521,19 +521,26 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples,
 
         if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
         {
-            host.ppq = *ppq;
             host.playing = position->getIsPlaying();
+            host.ppq = host.playing ? followHostBeats (*position, *ppq, host.tempoBpm) : *ppq;
             // Only the free cycle runs on seconds.
             if (freeRate)
                 host.seconds = transportSeconds (*position, host.ppq, host.tempoBpm, secondsPerSample);
 
             // Only swing counts from the bar.
             if (swinging)
+            {
                 if (const auto bar = position->getPpqPositionOfLastBarStart(); bar.hasValue() && std::isfinite (*bar))
                     host.barStartPpq = *bar;
+
+                if (const auto metre = position->getTimeSignature();
+                    metre.hasValue() && metre->numerator > 0 && metre->denominator > 0)
+                    host.barBeats = 4.0 * metre->numerator / metre->denominator;
+            }
         }
 
         heldHost.barStartPpq = host.barStartPpq;
+        heldHost.barBeats = host.barBeats;
         heldHost.secondsKnown = freeRate;
     }
     else if (heldHost.valid)
@@ -543,8 +550,9 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples,
             host.tempoBpm = heldHost.tempoBpm;
 
         host.playing = heldHost.playing;
-        host.ppq = heldHost.nextPpq;
+        host.ppq = heldHost.anchoredPpq();
         host.barStartPpq = heldHost.barStartPpq;
+        host.barBeats = heldHost.barBeats;
 
         // Switched to the free cycle while the host sends no position: the beats stand in for
         // the seconds until it sends one.
@@ -556,7 +564,12 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples,
 
     if (host.playing)
     {
-        heldHost.nextPpq = host.ppq + numSamples * host.tempoBpm / (60.0 * engine.getSampleRate());
+        // A block that follows the host's samples has its beats from the anchor already.
+        if (heldHost.anchorBpm != host.tempoBpm || heldHost.anchorRate != engine.getSampleRate())
+            heldHost.anchor (host.ppq, host.tempoBpm, engine.getSampleRate());
+
+        heldHost.samplesSinceAnchor += numSamples;
+        heldHost.nextHostSamples += numSamples;
 
         if (freeRate)
         {
@@ -566,6 +579,30 @@ DunmoPumpEngine::Position VelmoDunmoProcessor::readHostPosition (int numSamples,
     }
 
     return host;
+}
+
+double VelmoDunmoProcessor::followHostBeats (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm)
+{
+    // Hosts round their beats (Ardour to 1/1920 of one): read afresh each block, the cycles would
+    // step back and forth by that much. Twice the coarsest rounding seen still tells it from a
+    // jump in the beats alone.
+    constexpr double beatRounding = 2.0 / 1920.0;
+
+    const auto samples = position.getTimeInSamples();
+    const auto followed = heldHost.anchoredPpq();
+    const auto runsOn = samples.hasValue() && heldHost.playing && heldHost.hostSamplesKnown && *samples == heldHost.nextHostSamples
+                        && tempoBpm == heldHost.anchorBpm && engine.getSampleRate() == heldHost.anchorRate
+                        && std::abs (ppq - followed) <= beatRounding;
+
+    heldHost.hostSamplesKnown = samples.hasValue();
+    if (samples.hasValue())
+        heldHost.nextHostSamples = *samples;
+
+    if (runsOn)
+        return followed;
+
+    heldHost.anchor (ppq, tempoBpm, engine.getSampleRate());
+    return ppq;
 }
 
 double VelmoDunmoProcessor::transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,

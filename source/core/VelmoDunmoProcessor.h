@@ -149,10 +149,31 @@ private:
         bool hasTempo = false;
         double tempoBpm = 0.0;
         bool playing = false;
-        double nextPpq = 0.0;
         double nextSeconds = 0.0;
         bool secondsKnown = false;
         double barStartPpq = 0.0;
+        double barBeats = 4.0;
+        // The beats run on from an anchor by whole samples at one tempo and rate, so that they do
+        // not gather rounding block by block.
+        double anchorPpq = 0.0, anchorBpm = 0.0, anchorRate = 0.0;
+        juce::int64 samplesSinceAnchor = 0;
+
+        double anchoredPpq() const noexcept
+        {
+            return anchorRate > 0.0 ? anchorPpq + (double) samplesSinceAnchor * anchorBpm / (60.0 * anchorRate) : anchorPpq;
+        }
+
+        void anchor (double ppq, double bpm, double sampleRate) noexcept
+        {
+            anchorPpq = ppq;
+            anchorBpm = bpm;
+            anchorRate = sampleRate;
+            samplesSinceAnchor = 0;
+        }
+
+        // Where the host's time in samples should be at the next block, while it gives one.
+        bool hostSamplesKnown = false;
+        juce::int64 nextHostSamples = 0;
     };
 
     // Moves the reported latency with "Lookahead". A host may move it from its audio thread,
@@ -181,6 +202,9 @@ private:
     // With curveLock held: the audio side takes the tables of the slots whose version moved.
     void copyChangedSlots() noexcept;
     DunmoPumpEngine::Position readHostPosition (int numSamples, bool freeRate, bool swinging);
+    // The block's beats: the held ones run on where the host's samples and tempo run on and its
+    // beats agree within their rounding, else the host's, anchored anew.
+    double followHostBeats (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm);
     // The settings of a block; `hostBypassed` where the host bypasses the plug-in itself.
     static double transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
                                     double secondsPerSample);
