@@ -34,15 +34,37 @@ if [ "$uninstall" -eq 1 ]; then
     exit 0
 fi
 
+# Everything is checked and copied beside its destination before anything installed is touched:
+# run from the wrong folder, or out of space half-way, the installed version stays as it was.
+for source in "vst3/$vst3" "lv2/$lv2" bin/korrand-dunmo bin/dunmo-render; do
+    if [ ! -e "$here/$source" ]; then
+        echo "$0: $here/$source is missing; run install.sh from the unpacked package. Nothing was changed." >&2
+        exit 1
+    fi
+done
+
 mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
-# An older bundle is removed first: a file it has and this one does not would stay behind in it.
-rm -rf "$vst3_dir/$vst3" "$lv2_dir/$lv2"
-cp -R "$here/vst3/$vst3" "$vst3_dir/"
-cp -R "$here/lv2/$lv2" "$lv2_dir/"
-# The programs are copied to a temporary name and renamed, so a running copy is not overwritten.
+staged_vst3="$vst3_dir/.$vst3.new"
+staged_lv2="$lv2_dir/.$lv2.new"
+cleanup() {
+    rm -rf "$staged_vst3" "$staged_lv2" "$bin_dir/.korrand-dunmo.new" "$bin_dir/.dunmo-render.new"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+cleanup
+cp -R "$here/vst3/$vst3" "$staged_vst3"
+cp -R "$here/lv2/$lv2" "$staged_lv2"
 for program in korrand-dunmo dunmo-render; do
     cp "$here/bin/$program" "$bin_dir/.$program.new"
     chmod 755 "$bin_dir/.$program.new"
+done
+
+# An older bundle is removed, not merged into: a file it has and this one does not would stay behind.
+rm -rf "$vst3_dir/$vst3" "$lv2_dir/$lv2"
+mv "$staged_vst3" "$vst3_dir/$vst3"
+mv "$staged_lv2" "$lv2_dir/$lv2"
+# A program is renamed over the old one, so a running copy is not overwritten.
+for program in korrand-dunmo dunmo-render; do
     mv -f "$bin_dir/.$program.new" "$bin_dir/$program"
 done
 
