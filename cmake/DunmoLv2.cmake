@@ -9,3 +9,10 @@ if(TARGET KorrandDunmo_LV2)
         COMMAND "${CMAKE_COMMAND}" -E rename "${dunmo_lv2_ttl}.fixed" "${dunmo_lv2_ttl}"
         VERBATIM)
 endif()
+
+# Hosts load the plug-in through our own entry point, which hands the framework's instantiate the
+# host's options in a form it reads (see DunmoLv2Entry.cpp); the framework's is renamed for it.
+if(TARGET KorrandDunmo_LV2)
+    target_sources(KorrandDunmo_LV2 PRIVATE "${PROJECT_SOURCE_DIR}/wrappers/DunmoLv2Entry.cpp")
+    target_compile_definitions(KorrandDunmo_LV2 PRIVATE lv2_descriptor=dunmo_juce_lv2_descriptor)
+endif()
