@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -286,5 +287,45 @@ TEST_F (HostedPlugin, SyncAndMidiRendersMatchTheLinuxBuild)
         EXPECT_LE (worst, 1.0e-6f) << "at sample " << worstAt % renderLength << " of channel " << worstAt / renderLength
                                    << " (the Linux host tests rewrite " << file.getFullPathName() << " on every run)";
        #endif
+    }
+}
+
+TEST_F (HostedPlugin, AValueSetOffTheMessageThreadIsInTheStateAndComesBackOnRestore)
+{
+    // The sequence of pluginval's shuffled runs that reported "Rate" not restored: the host plays
+    // with "Rate" automated, then sets it from a thread of its own with no audio after it, saves,
+    // sets another value, restores and reads it back. A host that hands the value over before it
+    // saves (this framework's does, at getStateInformation) gets it back, for each value the
+    // validator reported; pluginval 1.0.3's host did not hand it over, so its plug-in never had it.
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    auto* rate = plugin->getParameters()[0];
+    ASSERT_EQ (rate->getName (64), "Rate");
+
+    const struct
+    {
+        float set, other;
+    } cases[] = { { 0.0913306f, 0.583333f }, { 0.65371f, 0.333333f }, { 0.885485f, 0.166667f } };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        juce::MidiBuffer midi;
+        rate->setValue (c.other);
+        plugin->processBlock (block, midi);
+
+        std::thread host ([&] { rate->setValue (c.set); });
+        host.join();
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+
+        std::thread fuzz ([&] { rate->setValue (c.other); });
+        fuzz.join();
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        EXPECT_NEAR (rate->getValue(), c.set, 0.1f) << c.set;
     }
 }

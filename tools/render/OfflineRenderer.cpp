@@ -3,10 +3,12 @@
 #include "GainPlot.h"
 #include "RenderError.h"
 #include "SimulatedTransport.h"
+#include "core/DunmoMidiDelay.h"
 #include "core/ParamIDs.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace
@@ -56,27 +58,54 @@ juce::MidiBuffer eventsOfBlock (const juce::MidiMessageSequence& midi, int& next
     return events;
 }
 
-// What the processor added to the block's MIDI: the events that came in pass through and are left
-// out, matched by sample and bytes. Times are moved by `offset` and kept at or after the start.
-void collectAdded (const juce::MidiBuffer& incoming, const juce::MidiBuffer& outgoing, juce::int64 offset, juce::MidiMessageSequence& collected)
+// The events that came in, waiting to pass through the processor: they come out late by its
+// latency (the long ones it does not delay at once), and are told apart from what it added.
+class PassingMidi
 {
-    std::vector<juce::MidiMessageMetadata> unmatched (incoming.begin(), incoming.end());
+public:
+    explicit PassingMidi (int latencySamples) : latency (latencySamples) {}
 
-    for (const auto event : outgoing)
+    void add (const juce::MidiBuffer& incoming, juce::int64 start)
     {
-        const auto passedThrough = std::find_if (unmatched.begin(), unmatched.end(), [&event] (const juce::MidiMessageMetadata& other)
-                                                 { return other.samplePosition == event.samplePosition && other.numBytes == event.numBytes && std::memcmp (other.data, event.data, (size_t) event.numBytes) == 0; });
-        if (passedThrough != unmatched.end())
+        for (const auto event : incoming)
         {
-            unmatched.erase (passedThrough);
-            continue;
+            const auto delayed = event.numBytes <= DunmoMidiDelay::maxEventBytes ? latency : 0;
+            pending.push_back ({ start + event.samplePosition + delayed, std::vector<juce::uint8> (event.data, event.data + event.numBytes) });
         }
-
-        auto message = event.getMessage();
-        message.setTimeStamp ((double) juce::jmax ((juce::int64) 0, offset + event.samplePosition));
-        collected.addEvent (message);
     }
-}
+
+    // What the processor added to the block's MIDI, its times moved by `offset` and kept at or
+    // after the start; what passed through is matched by time and bytes and left out.
+    void collectAdded (const juce::MidiBuffer& outgoing, juce::int64 start, juce::int64 offset, juce::MidiMessageSequence& collected)
+    {
+        for (const auto event : outgoing)
+        {
+            const auto at = start + event.samplePosition;
+            const auto passedThrough = std::find_if (pending.begin(), pending.end(), [&] (const Event& other)
+                                                     { return other.at == at && other.bytes.size() == (size_t) event.numBytes
+                                                              && std::memcmp (other.bytes.data(), event.data, (size_t) event.numBytes) == 0; });
+            if (passedThrough != pending.end())
+            {
+                pending.erase (passedThrough);
+                continue;
+            }
+
+            auto message = event.getMessage();
+            message.setTimeStamp ((double) juce::jmax ((juce::int64) 0, offset + event.samplePosition));
+            collected.addEvent (message);
+        }
+    }
+
+private:
+    struct Event
+    {
+        juce::int64 at;
+        std::vector<juce::uint8> bytes;
+    };
+
+    int latency;
+    std::deque<Event> pending;
+};
 } // namespace
 
 OfflineRenderer::Result OfflineRenderer::render (VelmoDunmoProcessor& processor, const Job& job)
@@ -108,6 +137,7 @@ OfflineRenderer::Result OfflineRenderer::render (VelmoDunmoProcessor& processor,
     juce::AudioBuffer<float> probeBlock (4, job.blockSize);
     Result result;
     result.latency = latency;
+    PassingMidi passing (latency);
     int nextMidiEvent = 0;
 
     for (juce::int64 start = 0; start < processedLength; start += job.blockSize)
@@ -146,12 +176,13 @@ OfflineRenderer::Result OfflineRenderer::render (VelmoDunmoProcessor& processor,
                 job.plot->add (probeBlock.getReadPointer (0, skip), probeBlock.getReadPointer (1, skip), count);
         }
 
-        const auto incoming = job.midiOut != nullptr ? midi : juce::MidiBuffer();
+        if (job.midiOut != nullptr)
+            passing.add (midi, start);
         transport.moveTo (start);
         processor.processBlock (block, midi);
 
         if (job.midiOut != nullptr)
-            collectAdded (incoming, midi, start - latency, *job.midiOut);
+            passing.collectAdded (midi, start, start - latency, *job.midiOut);
 
         if (count > 0)
         {
