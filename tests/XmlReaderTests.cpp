@@ -256,3 +256,23 @@ TEST (XmlReader, SavedStatesReadAsTheFrameworkReadsThem)
         EXPECT_TRUE (checked.element->isEquivalentTo (framework.get(), false)) << file.getFileName();
     }
 }
+
+TEST (XmlReader, AStoredLengthThatCountsTheTerminatorReadsAsTheFrameworkReadsIt)
+{
+    // Some writers (and hosts' scripts that edit a saved state) count the NUL after the text in
+    // the stored length; the framework's unwrapping stops at it, and so does the check.
+    VelmoDunmoProcessor processor;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    auto counted = saved;
+    const auto stored = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (counted.getData(), 4));
+    static_cast<juce::uint32*> (counted.getData())[1] = juce::ByteOrder::swapIfBigEndian (stored + 1u);
+    counted.append ("\0\0\0\0", 4);
+
+    const auto checked = DunmoXmlReader::readEnvelope (counted.getData(), (int) counted.getSize());
+    const auto framework = juce::AudioProcessor::getXmlFromBinary (counted.getData(), (int) counted.getSize());
+    ASSERT_NE (framework, nullptr);
+    ASSERT_NE (checked.element, nullptr) << (int) checked.refusal;
+    EXPECT_TRUE (checked.element->isEquivalentTo (framework.get(), false));
+}

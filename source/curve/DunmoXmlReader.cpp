@@ -422,9 +422,12 @@ DunmoXmlReader::Result DunmoXmlReader::readEnvelope (const void* data, int sizeI
     if (storedLength <= 0)
         return { nullptr, Refusal::malformed };
 
-    // The text the framework's unwrapping takes.
+    // The text the framework's unwrapping takes: it ends at the first NUL, which writers that
+    // count the terminator in the stored length put inside it.
     const auto* text = static_cast<const char*> (data) + envelopeHeaderSize;
-    const auto shape = scan (text, (size_t) juce::jmin (sizeInBytes - envelopeHeaderSize, storedLength), Source::state);
+    const auto available = (size_t) juce::jmin (sizeInBytes - envelopeHeaderSize, storedLength);
+    const auto* terminator = static_cast<const char*> (std::memchr (text, 0, available));
+    const auto shape = scan (text, terminator != nullptr ? (size_t) (terminator - text) : available, Source::state);
 
     if (! shape.accepted())
         return { nullptr, shape.refusal };

@@ -467,13 +467,18 @@ local function stateXml (block)
 	if block:sub (1, 4) ~= "VC2!" then
 		abort ("the plug-in state is not the expected binary XML")
 	end
+	-- The stored length is the text's, without the NUL that follows it.
 	local size = string.unpack ("<I4", block, 5)
-	return block:sub (9, 8 + size - 1), block:sub (9 + size)
+	local rest = block:sub (9 + size)
+	if rest:sub (1, 1) == "\0" then
+		rest = rest:sub (2)
+	end
+	return block:sub (9, 8 + size), rest
 end
 
 local function withXml (block, xml)
 	local _, rest = stateXml (block)
-	return "VC2!" .. string.pack ("<I4", #xml + 1) .. xml .. "\0" .. rest
+	return "VC2!" .. string.pack ("<I4", #xml) .. xml .. "\0" .. rest
 end
 
 -- VST3: the processor's state is the "Comp" entry of the chunk Ardour keeps in the session file
