@@ -1307,6 +1307,25 @@ struct Interruption
     const char* name;
 };
 
+// Starts dunmo-render with `arguments` (the program first), its output and errors into `log`;
+// the child's pid, or 0 when it could not start.
+pid_t spawnRender (std::vector<std::string>& arguments, const juce::File& log)
+{
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t pid = 0;
+    const auto spawned = posix_spawn (&pid, DUNMO_RENDER_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return spawned == 0 ? pid : 0;
+}
+
 // A signal halfway: the render stops between two blocks and every file it was writing goes with
 // it. The signal is sent once the render is writing its output, and the input is long enough that
 // it cannot be done by then; a render that finished anyway fails the test.
@@ -1322,19 +1341,8 @@ TEST_F (RenderTest, InterruptedRenderLeavesNoFileBehind)
         std::vector<std::string> arguments { DUNMO_RENDER_BINARY, path ("in.wav").toStdString(), "-o", path ("out.flac").toStdString(),
                                              "--png", path ("out.png").toStdString(), "--save-state", path ("state.bin").toStdString(),
                                              "--block", "16" };
-        std::vector<char*> argv;
-        for (auto& a : arguments)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        pid_t pid = 0;
-        const auto spawned = posix_spawn (&pid, DUNMO_RENDER_BINARY, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-        ASSERT_EQ (spawned, 0);
+        const auto pid = spawnRender (arguments, log);
+        ASSERT_GT (pid, 0);
 
         // The output's temporary file appears once every check has passed and rendering starts.
         const auto deadline = juce::Time::getMillisecondCounter() + 120000;
@@ -1385,19 +1393,8 @@ TEST_F (RenderTest, SignalDuringLoadingEndsTheRun)
             SCOPED_TRACE (juce::String (option) + " " + interruption.name);
             std::vector<std::string> arguments { DUNMO_RENDER_BINARY, path ("in.wav").toStdString(), "-o", path ("out.wav").toStdString(),
                                                  "--save-state", path ("state.bin").toStdString(), option, pipe.getFullPathName().toStdString() };
-            std::vector<char*> argv;
-            for (auto& a : arguments)
-                argv.push_back (a.data());
-            argv.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-            pid_t pid = 0;
-            const auto spawned = posix_spawn (&pid, DUNMO_RENDER_BINARY, &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy (&actions);
-            ASSERT_EQ (spawned, 0);
+            const auto pid = spawnRender (arguments, log);
+            ASSERT_GT (pid, 0);
 
             const auto running = [pid]
             {
