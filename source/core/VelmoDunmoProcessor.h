@@ -2,6 +2,7 @@
 
 #include "../curve/DunmoCurve.h"
 #include "../curve/DunmoCurveHistory.h"
+#include "DunmoHostTransport.h"
 #include "DunmoMidiDelay.h"
 #include "DunmoPumpEngine.h"
 #include "RawParameterValue.h"
@@ -18,8 +19,6 @@ class VelmoDunmoProcessor : public juce::AudioProcessor
 public:
     VelmoDunmoProcessor();
     ~VelmoDunmoProcessor() override;
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -139,42 +138,6 @@ private:
     static constexpr int maxTriggersPerBlock = 64;
     using TriggerTimes = std::array<int, maxTriggersPerBlock>;
 
-    // What the host said last, carried through blocks that bring no position: LV2 hosts send
-    // one only when the transport or the tempo changes. prepareToPlay keeps it, as the engine
-    // keeps its free-running clock: a host that prepares the plug-in again need not send its
-    // position again.
-    struct HeldHostPosition
-    {
-        bool valid = false;
-        bool hasTempo = false;
-        double tempoBpm = 0.0;
-        bool playing = false;
-        double nextSeconds = 0.0;
-        bool secondsKnown = false;
-        double barStartPpq = 0.0;
-        double barBeats = 4.0;
-        // The beats run on from an anchor by whole samples at one tempo and rate, so that they do
-        // not gather rounding block by block.
-        double anchorPpq = 0.0, anchorBpm = 0.0, anchorRate = 0.0;
-        juce::int64 samplesSinceAnchor = 0;
-
-        double anchoredPpq() const noexcept
-        {
-            return anchorRate > 0.0 ? anchorPpq + (double) samplesSinceAnchor * anchorBpm / (60.0 * anchorRate) : anchorPpq;
-        }
-
-        void anchor (double ppq, double bpm, double sampleRate) noexcept
-        {
-            anchorPpq = ppq;
-            anchorBpm = bpm;
-            anchorRate = sampleRate;
-            samplesSinceAnchor = 0;
-        }
-
-        // Where the host's time in samples should be at the next block, while it gives one.
-        bool hostSamplesKnown = false;
-        juce::int64 nextHostSamples = 0;
-    };
 
     // Moves the reported latency with "Lookahead". A host may move it from its audio thread,
     // which must neither lock nor allocate: there a flag is all that is set, and the message
@@ -201,13 +164,7 @@ private:
     void refreshAudioTable();
     // With curveLock held: the audio side takes the tables of the slots whose version moved.
     void copyChangedSlots() noexcept;
-    DunmoPumpEngine::Position readHostPosition (int numSamples, bool freeRate, bool swinging);
-    // The block's beats: the held ones run on where the host's samples and tempo run on and its
-    // beats agree within their rounding, else the host's, anchored anew.
-    double followHostBeats (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm);
     // The settings of a block; `hostBypassed` where the host bypasses the plug-in itself.
-    static double transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
-                                    double secondsPerSample);
     DunmoPumpEngine::Settings readSettings (bool hostBypassed) const;
     int readMidiOutNote() const;
     static int collectMidiTriggers (const juce::MidiBuffer& midi, int triggerNote, int patternChannel, TriggerTimes& times) noexcept;
@@ -256,8 +213,7 @@ private:
     // "Pattern Channel" as this block read it (0: off).
     int patternChannel = 0;
     int chosenSlot = 0;
-    HeldHostPosition heldHost;
-    double secondsPerSample = 1.0 / 44100.0;
+    DunmoHostTransport transport;
 
     DunmoPumpEngine engine;
 
