@@ -858,15 +858,28 @@ struct DelayRing
     // from the ring, a newer one straight from the run's own input.
     void process (float* io, int length, int delay) noexcept
     {
+        const auto size = mask + 1;
+
         for (int start = 0; start < length; start += runLength)
         {
             const auto n = std::min (runLength, length - start);
             auto* run = io + start;
+            const auto from = (write - delay) & mask;
+
+            // Almost every run: all of it from the ring, and neither span wraps or meets the other,
+            // so one pass swaps it through.
+            if (delay >= n && from + n <= size && write + n <= size && (from + n <= write || write + n <= from))
+            {
+                exchange (run, data + from, data + write, n);
+                write = (write + n) & mask;
+                continue;
+            }
+
             const auto fromRing = std::min (n, delay);
             float held[runLength];
 
             // Read before the run is written: near a full ring's delay, the two overlap.
-            copyOut ((write - delay) & mask, held, fromRing);
+            copyOut (from, held, fromRing);
             push (run, n);
 
             if (fromRing > 0)
@@ -910,6 +923,16 @@ struct DelayRing
     }
 
 private:
+    static void exchange (float* __restrict io, const float* __restrict from, float* __restrict to, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto out = from[k];
+            to[k] = io[k];
+            io[k] = out;
+        }
+    }
+
     // `count` samples from `from` on, wrapping at the ring's end; `count` is at most the ring.
     void copyOut (int from, float* out, int count) const noexcept
     {
