@@ -923,9 +923,25 @@ struct DelayRing
     }
 
 private:
+    // Written with vectors where there are, or the compiler makes the loop two calls to memmove,
+    // which cost more than the copying at these lengths.
     static void exchange (float* __restrict io, const float* __restrict from, float* __restrict to, int count) noexcept
     {
-        for (int k = 0; k < count; ++k)
+        int k = 0;
+#if DUNMO_SSE2
+        for (; k + 4 <= count; k += 4)
+        {
+            auto out = _mm_loadu_ps (from + k);
+            auto in = _mm_loadu_ps (io + k);
+    #if defined(__GNUC__)
+            // Opaque to the optimiser, so that it cannot see two plain copies.
+            asm ("" : "+x"(out), "+x"(in));
+    #endif
+            _mm_storeu_ps (to + k, in);
+            _mm_storeu_ps (io + k, out);
+        }
+#endif
+        for (; k < count; ++k)
         {
             const auto out = from[k];
             to[k] = io[k];
