@@ -850,44 +850,25 @@ struct DelayRing
     int mask = 0;
     int write = 0;
 
-    // The longest run taken at once: what the ring hands out is kept on the stack meanwhile.
-    static constexpr int runLength = 64;
-
     // Each sample goes in and the one `delay` samples older comes out, as if one sample at a time;
-    // `delay` is at most `mask`. The output is copied in spans: a sample older than the run comes
-    // from the ring, a newer one straight from the run's own input.
+    // `delay` is at most `mask`.
     void process (float* io, int length, int delay) noexcept
     {
         const auto size = mask + 1;
+        const auto from = (write - delay) & mask;
 
-        for (int start = 0; start < length; start += runLength)
+        // Almost every call: all of it comes from the ring, and the span read and the span written
+        // neither wrap nor meet, so the input can go in before the output comes out.
+        if (length <= delay && from + length <= size && write + length <= size
+            && (from + length <= write || write + length <= from))
         {
-            const auto n = std::min (runLength, length - start);
-            auto* run = io + start;
-            const auto from = (write - delay) & mask;
-
-            // Almost every run: all of it from the ring, and neither span wraps or meets the other,
-            // so one pass swaps it through.
-            if (delay >= n && from + n <= size && write + n <= size && (from + n <= write || write + n <= from))
-            {
-                exchange (run, data + from, data + write, n);
-                write = (write + n) & mask;
-                continue;
-            }
-
-            const auto fromRing = std::min (n, delay);
-            float held[runLength];
-
-            // Read before the run is written: near a full ring's delay, the two overlap.
-            copyOut (from, held, fromRing);
-            push (run, n);
-
-            if (fromRing > 0)
-            {
-                std::copy_backward (run, run + n - fromRing, run + n);
-                std::copy (held, held + fromRing, run);
-            }
+            std::copy (io, io + length, data + write);
+            std::copy (data + from, data + from + length, io);
+            write = (write + length) & mask;
+            return;
         }
+
+        processInRuns (io, length, delay);
     }
 
     // Only writes: keeps the line's history current while its output is not wanted.
@@ -923,29 +904,29 @@ struct DelayRing
     }
 
 private:
-    // Written with vectors where there are, or the compiler makes the loop two calls to memmove,
-    // which cost more than the copying at these lengths.
-    static void exchange (float* __restrict io, const float* __restrict from, float* __restrict to, int count) noexcept
+    // The longest run taken at once: what the ring hands out is kept on the stack meanwhile.
+    static constexpr int runLength = 64;
+
+    // Any delay, length and place in the ring, a run at a time: a sample older than the run comes
+    // from the ring, a newer one straight from the run's own input.
+    void processInRuns (float* io, int length, int delay) noexcept
     {
-        int k = 0;
-#if DUNMO_SSE2
-        for (; k + 4 <= count; k += 4)
+        for (int start = 0; start < length; start += runLength)
         {
-            auto out = _mm_loadu_ps (from + k);
-            auto in = _mm_loadu_ps (io + k);
-    #if defined(__GNUC__)
-            // Opaque to the optimiser, so that it cannot see two plain copies.
-            asm ("" : "+x"(out), "+x"(in));
-    #endif
-            _mm_storeu_ps (to + k, in);
-            _mm_storeu_ps (io + k, out);
-        }
-#endif
-        for (; k < count; ++k)
-        {
-            const auto out = from[k];
-            to[k] = io[k];
-            io[k] = out;
+            const auto n = std::min (runLength, length - start);
+            auto* run = io + start;
+            const auto fromRing = std::min (n, delay);
+            float held[runLength];
+
+            // Read before the run is written: near a full ring's delay, the two overlap.
+            copyOut ((write - delay) & mask, held, fromRing);
+            push (run, n);
+
+            if (fromRing > 0)
+            {
+                std::copy_backward (run, run + n - fromRing, run + n);
+                std::copy (held, held + fromRing, run);
+            }
         }
     }
 
