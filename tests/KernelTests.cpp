@@ -261,3 +261,89 @@ TEST (Kernels, PeakMagnitude)
         EXPECT_EQ (PumpDsp::peakMagnitude (samples.data(), c.length), c.at >= 0 ? std::abs (c.value) : 0.0f) << "length " << c.length;
     }
 }
+
+TEST (Kernels, DelayRingMatchesTheOneSampleRule)
+{
+    // Each sample in, the one `delay` older out, one at a time; pushes only write.
+    struct RuleRing
+    {
+        std::vector<float> data;
+        int mask, write;
+
+        void process (float* io, int length, int delay)
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                data[(size_t) write] = io[k];
+                io[k] = data[(size_t) ((write - delay) & mask)];
+                write = (write + 1) & mask;
+            }
+        }
+
+        void push (const float* in, int length)
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                data[(size_t) write] = in[k];
+                write = (write + 1) & mask;
+            }
+        }
+    };
+
+    struct Case
+    {
+        const char* label;
+        int delay, length, size, start;
+        bool pushes; // every third chunk only writes
+    };
+
+    const Case cases[] = {
+        { "no delay", 0, 64, 256, 0, false },
+        { "chunk longer than the delay, across the wrap", 17, 40, 64, 50, false },
+        { "one sample of delay", 1, 64, 256, 230, false },
+        { "delay as long as the chunk", 64, 64, 256, 200, false },
+        { "delay as long as the ring allows", 255, 64, 256, 230, false },
+        { "longest delay, chunk as long as the ring", 63, 64, 64, 10, false },
+        { "single samples across the wrap", 240, 1, 256, 254, false },
+        { "chunk of several runs", 100, 150, 256, 180, false },
+        { "chunk longer than the ring", 3, 100, 16, 7, true },
+        { "ring of one sample", 0, 10, 1, 0, true },
+        { "pushes between delayed chunks", 240, 64, 256, 100, true },
+        { "odd chunks, short delay, pushes", 5, 37, 128, 127, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        juce::Random random (5);
+        RuleRing rule { std::vector<float> ((size_t) c.size), c.size - 1, c.start };
+        for (auto& v : rule.data)
+            v = random.nextFloat();
+
+        auto storage = rule.data;
+        PumpDsp::DelayRing ring { storage.data(), c.size - 1, c.start };
+        std::vector<float> expected ((size_t) c.length), actual ((size_t) c.length);
+
+        for (int chunk = 0; chunk < 12; ++chunk)
+        {
+            for (auto& v : expected)
+                v = random.nextFloat() - 0.5f;
+            actual = expected;
+
+            if (c.pushes && chunk % 3 == 2)
+            {
+                rule.push (expected.data(), c.length);
+                ring.push (actual.data(), c.length);
+            }
+            else
+            {
+                rule.process (expected.data(), c.length, c.delay);
+                ring.process (actual.data(), c.length, c.delay);
+            }
+
+            ASSERT_EQ (actual, expected) << "chunk " << chunk;
+            ASSERT_EQ (ring.write, rule.write) << "chunk " << chunk;
+            ASSERT_EQ (storage, rule.data) << "chunk " << chunk;
+        }
+    }
+}
