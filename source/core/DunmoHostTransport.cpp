@@ -9,7 +9,7 @@ void DunmoHostTransport::prepare (double newSampleRate) noexcept
 }
 
 DunmoPumpEngine::Position DunmoHostTransport::read (juce::AudioPlayHead* head, double fallbackBpm, int numSamples, bool freeRate,
-                                                  bool swinging)
+                                                    bool swinging)
 {
     DunmoPumpEngine::Position host;
     host.tempoBpm = fallbackBpm;
@@ -114,7 +114,7 @@ double DunmoHostTransport::followHostBeats (const juce::AudioPlayHead::PositionI
 }
 
 double DunmoHostTransport::transportSeconds (const juce::AudioPlayHead::PositionInfo& position, double ppq, double tempoBpm,
-                                            double secondsPerSample)
+                                              double secondsPerSample)
 {
     // The sample count is exact where the host gives it; seconds come next; a position in beats
     // alone is read at the current tempo.

@@ -10,7 +10,8 @@ constexpr int midiBufferEventHeader = (int) (sizeof (juce::int32) + sizeof (juce
 constexpr int incomingBytes = 8192;
 } // namespace
 
-DunmoMidiDelay::DunmoMidiDelay() : pool (poolBytes)
+DunmoMidiDelay::DunmoMidiDelay()
+    : pool (poolBytes)
 {
     // A block's incoming events are copied here; the host's own buffers are rarely larger.
     incoming.ensureSize ((size_t) incomingBytes);

@@ -25,7 +25,10 @@ public:
 
     // How large a host's MIDI buffer may become in a block without growing: what it held at the
     // block's start, or what every wrapper reserves.
-    static int budgetFor (const juce::MidiBuffer& midi) noexcept { return std::max (midi.data.size(), reservedByHosts); }
+    static int budgetFor (const juce::MidiBuffer& midi) noexcept
+    {
+        return std::max (midi.data.size(), reservedByHosts);
+    }
 
     // Whether `midi` takes an event of `numBytes` within `budget` bytes.
     static bool hasRoomFor (const juce::MidiBuffer& midi, int numBytes, int budget) noexcept;
@@ -37,7 +40,10 @@ public:
     // nothing queued the buffer is left alone.
     void process (juce::MidiBuffer& midi, int numSamples, int delaySamples, int budget) noexcept;
 
-    bool isEmpty() const noexcept { return used == 0; }
+    bool isEmpty() const noexcept
+    {
+        return used == 0;
+    }
 
 private:
     struct Header
