@@ -40,11 +40,6 @@ public:
     // nothing queued the buffer is left alone.
     void process (juce::MidiBuffer& midi, int numSamples, int delaySamples, int budget) noexcept;
 
-    bool isEmpty() const noexcept
-    {
-        return used == 0;
-    }
-
 private:
     struct Header
     {

@@ -69,39 +69,42 @@ inline int kickRestartDelay (int lookahead, int lead, int rising, int triggerDel
 // is later.
 constexpr double kickNoteWindowSeconds = 0.01;
 
-// One sample of the pending kick note: a kick that fired here starts one (a note still waiting is
-// sent at once), and a note whose restart has come and whose window has closed is sent. Returns
-// whether the note goes out at this sample.
-inline bool kickNoteStep (PumpDsp::KickDetectorState& d, bool fired, int restartDelay, int windowSamples) noexcept
+// One sample of the pending kick note, handing each note due here to `send` with its peak: a note
+// still waiting when the next kick fires goes out at once, and a note goes out once its restart
+// has come and its level window has closed (at the kick's own sample where neither waits).
+template <typename Send>
+inline void kickNoteStep (PumpDsp::KickDetectorState& d, bool fired, int restartDelay, int windowSamples, Send&& send) noexcept
 {
-    auto due = false;
-
     if (fired)
     {
-        due = d.noteWait >= 0;
+        if (d.noteWait >= 0)
+            send (d.notePeak);
+
         d.noteWait = restartDelay;
         d.noteWindow = std::max (0, windowSamples - d.rising);
         d.notePeak = d.peak;
-        return due;
     }
-
-    if (d.noteWait < 0)
-        return false;
-
-    if (d.noteWindow > 0)
+    else if (d.noteWait < 0)
     {
-        d.notePeak = std::max (d.notePeak, d.peak);
-        --d.noteWindow;
+        return;
+    }
+    else
+    {
+        if (d.noteWindow > 0)
+        {
+            d.notePeak = std::max (d.notePeak, d.peak);
+            --d.noteWindow;
+        }
+
+        if (d.noteWait > 0)
+            --d.noteWait;
     }
 
-    if (d.noteWait > 0)
-        --d.noteWait;
-
-    if (d.noteWait > 0 || d.noteWindow > 0)
-        return false;
-
-    d.noteWait = -1;
-    return true;
+    if (d.noteWait == 0 && d.noteWindow == 0)
+    {
+        d.noteWait = -1;
+        send (d.notePeak);
+    }
 }
 
 // The envelope leaves quiet this long after a kick's true onset (the band filter's and the
@@ -492,19 +495,12 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                         }
 
                         if (reportKicks)
-                        {
-                            const auto notePeak = kickState.notePeak;
-                            if (kickNoteStep (kickState, fired, fired ? delays[arrivalCount - 1] : 0, loop.kickNoteWindowSamples)
-                                && kickRestartCount < maxKickRestartsPerBlock)
-                                kickRestarts[(size_t) kickRestartCount++] = { j, PumpDsp::kickVelocity (fired ? notePeak : kickState.notePeak) };
-
-                            // A note that needs neither to wait nor to listen on goes out with its kick.
-                            if (fired && kickState.noteWait == 0 && kickState.noteWindow == 0 && kickRestartCount < maxKickRestartsPerBlock)
-                            {
-                                kickRestarts[(size_t) kickRestartCount++] = { j, PumpDsp::kickVelocity (kickState.notePeak) };
-                                kickState.noteWait = -1;
-                            }
-                        }
+                            kickNoteStep (kickState, fired, fired ? delays[arrivalCount - 1] : 0, loop.kickNoteWindowSamples,
+                                          [&] (float peak)
+                                          {
+                                              if (kickRestartCount < maxKickRestartsPerBlock)
+                                                  kickRestarts[(size_t) kickRestartCount++] = { j, PumpDsp::kickVelocity (peak) };
+                                          });
                     }
                 }
                 else

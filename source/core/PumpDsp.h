@@ -487,11 +487,10 @@ inline void fillOneShotRun (double start, double increment, float* phases, int l
 // samples of the run at which triggers arrive; arrival i sets the restart `delayOf (i)` samples
 // later, replacing any restart still pending, and a pending restart counts down across runs.
 // Between restarts the phases are filled a stretch at a time, so only the events are handled one
-// by one. Where `restarts` is given, the samples at which the cycle restarts are stored there (at
-// most `length` of them) and counted in `restartCount`.
+// by one.
 template <typename DelayOf>
 inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int arrivalCount, DelayOf delayOf, double increment,
-                           float* phases, int length, int* restarts = nullptr, int* restartCount = nullptr) noexcept
+                           float* phases, int length) noexcept
 {
     int next = 0;
 
@@ -507,9 +506,6 @@ inline void oneShotPhases (double& phase, int& pending, const int* arrivals, int
         {
             phase = 0.0;
             pending = -1;
-
-            if (restarts != nullptr)
-                restarts[(*restartCount)++] = k;
         }
 
         // The stretch ends at the next arrival or where the pending restart falls due.
