@@ -51,8 +51,8 @@ protected:
 
     Shown shown()
     {
-        expectSameCurve (access->curveEditor().getCurve(), processor.getCurve(), "curve editor");
-        return { processor.getCurve(), processor.getPresetIndex(), access->presetBox().getText() };
+        expectSameCurve (access->curveEditor().getCurve(), processor.getCurveSlots().getCurve(), "curve editor");
+        return { processor.getCurveSlots().getCurve(), processor.getCurveSlots().getPresetIndex(), access->presetBox().getText() };
     }
 
     void expectShown (const Shown& expected, const juce::String& where)
@@ -204,15 +204,15 @@ TEST_F (CurveWorkflowTest, KeysWorkAndTheHistoryOutlivesTheWindowUntilAStateIsRe
 
     access->nextButton().onClick();
     access->nextButton().onClick();
-    EXPECT_EQ (processor.getPresetIndex(), 2);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 2);
 
     EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
-    EXPECT_EQ (processor.getPresetIndex(), 1);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 1);
     EXPECT_TRUE (keys.keyPressed (ctrl ('z', true), editor.get()));
-    EXPECT_EQ (processor.getPresetIndex(), 2);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 2);
     EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
     EXPECT_TRUE (keys.keyPressed (ctrl ('y'), editor.get()));
-    EXPECT_EQ (processor.getPresetIndex(), 2);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 2);
     EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z'), editor.get()));
     EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier, 0), editor.get()));
 
@@ -221,7 +221,7 @@ TEST_F (CurveWorkflowTest, KeysWorkAndTheHistoryOutlivesTheWindowUntilAStateIsRe
     EXPECT_TRUE (clipboard.contains ("<CURVE"));
     access->nextButton().onClick();
     EXPECT_TRUE (keys.keyPressed (ctrl ('v'), editor.get()));
-    expectSameCurve (processor.getCurve(), DunmoCurve::fromFactory (2), "pasted");
+    expectSameCurve (processor.getCurveSlots().getCurve(), DunmoCurve::fromFactory (2), "pasted");
     EXPECT_EQ (access->presetBox().getText(), "Custom");
 
     // Closing the window keeps the history; the reopened editor undoes the paste.
@@ -235,7 +235,7 @@ TEST_F (CurveWorkflowTest, KeysWorkAndTheHistoryOutlivesTheWindowUntilAStateIsRe
     editor->timerCallback();
     EXPECT_FALSE (access->curveActions().undo());
     EXPECT_FALSE (access->curveActions().redo());
-    expectSameCurve (processor.getCurve(), DunmoCurve(), "restored");
+    expectSameCurve (processor.getCurveSlots().getCurve(), DunmoCurve(), "restored");
 }
 
 TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
@@ -250,7 +250,7 @@ TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
     ASSERT_TRUE (actions.undo());
     ASSERT_TRUE (actions.redo());
     const auto before = shown();
-    const auto version = processor.getCurveVersion();
+    const auto version = processor.getCurveSlots().getLatestVersion();
 
     juce::String thirtyPoints ("<CURVE>");
     for (int i = 0; i < 30; ++i)
@@ -289,9 +289,9 @@ TEST_F (CurveWorkflowTest, DamagedTextAndFilesChangeNothingAndSayWhy)
 
     // Nothing changed, and the history was not touched: redo is still unavailable, undo still available.
     expectShown (before, "after the refusals");
-    EXPECT_EQ (processor.getCurveVersion(), version);
-    EXPECT_FALSE (processor.canRedoCurve());
-    EXPECT_TRUE (processor.canUndoCurve());
+    EXPECT_EQ (processor.getCurveSlots().getLatestVersion(), version);
+    EXPECT_FALSE (processor.getCurveSlots().canRedo());
+    EXPECT_TRUE (processor.getCurveSlots().canUndo());
 
     // The messages follow the tips' language.
     access->languageSwitch().onClick();
@@ -329,12 +329,12 @@ TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
     EXPECT_EQ (menuItems(), (Items { { "Undo (slot 1)", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Copy slot to", true }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->curveActions().perform (DunmoCurveActions::undoItem);
-    EXPECT_EQ (processor.getPresetIndex(), 0);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 0);
     access->languageSwitch().onClick();
     EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer (slot 1)", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Copiar slot a", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
 
     EXPECT_EQ (access->curveActions().folder, folder);
-    EXPECT_EQ (DunmoCurveActions (processor, {}, {}, {}).folder, DunmoCurveFile::defaultFolder());
+    EXPECT_EQ (DunmoCurveActions (processor.getCurveSlots(), {}, {}, {}).folder, DunmoCurveFile::defaultFolder());
 }
 
 TEST_F (CurveWorkflowTest, TimerDrawsTheDrivingSignalBehindTheCurve)
@@ -366,7 +366,7 @@ TEST_F (CurveWorkflowTest, AnEditOfTheCurveShownBeforeARestoreNeverWritesItBack)
 {
     const auto restoredCurve = DunmoCurve::fromFactory (6);
     VelmoDunmoProcessor source;
-    source.setCurve (restoredCurve, 6);
+    source.getCurveSlots().setCurve (restoredCurve, 6);
     juce::MemoryBlock state;
     source.getStateInformation (state);
 
@@ -377,8 +377,8 @@ TEST_F (CurveWorkflowTest, AnEditOfTheCurveShownBeforeARestoreNeverWritesItBack)
     // adds a point to it. The edit was made on a curve that is gone, so the restored one stays.
     processor.setStateInformation (state.getData(), (int) state.getSize());
     doubleClick (plot (0.8f, 0.2f));
-    expectSameCurve (processor.getCurve(), restoredCurve, "edited after the restore");
-    EXPECT_EQ (processor.getPresetIndex(), 6);
+    expectSameCurve (processor.getCurveSlots().getCurve(), restoredCurve, "edited after the restore");
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 6);
 
     editor->timerCallback();
     expectShown ({ restoredCurve, 6, factoryCurveName (6) }, "after a tick");
@@ -386,7 +386,7 @@ TEST_F (CurveWorkflowTest, AnEditOfTheCurveShownBeforeARestoreNeverWritesItBack)
 
     // The restored curve, once shown, is edited as usual.
     doubleClick (plot (0.8f, 0.2f));
-    EXPECT_EQ (processor.getCurve().points.size(), restoredCurve.points.size() + 1);
+    EXPECT_EQ (processor.getCurveSlots().getCurve().points.size(), restoredCurve.points.size() + 1);
     EXPECT_EQ (shown().boxText, "Custom");
     ASSERT_TRUE (access->curveActions().undo());
     expectShown ({ restoredCurve, 6, factoryCurveName (6) }, "undone");
@@ -401,7 +401,7 @@ class RestoreBeforeStore : public DunmoCurveActions
 {
 public:
     explicit RestoreBeforeStore (VelmoDunmoProcessor& p)
-        : DunmoCurveActions (p, [this] (const DunmoCurve&, int, int)
+        : DunmoCurveActions (p.getCurveSlots(), [this] (const DunmoCurve&, int, int)
                              { ++shownCount; },
                              {}, {}),
           target (p)
@@ -440,7 +440,7 @@ private:
 TEST_F (EditorTest, AStateRestoredWhileAStepIsStoredWinsAndStartsAFreshHistory)
 {
     VelmoDunmoProcessor source;
-    source.setCurve (awkwardCurve(), customPresetIndex);
+    source.getCurveSlots().setCurve (awkwardCurve(), customPresetIndex);
     juce::MemoryBlock withCurve, withoutCurve;
     source.getStateInformation (withCurve);
     // A state with parameters only keeps the curve there is, so the step stores as if it came just
@@ -470,14 +470,14 @@ TEST_F (EditorTest, AStateRestoredWhileAStepIsStoredWinsAndStartsAFreshHistory)
                 ASSERT_TRUE (actions.undo());
             }
 
-            const auto before = target.getCurveSnapshot();
+            const auto before = target.getCurveSlots().getSnapshot();
             const auto shownBefore = actions.shown();
             actions.restoreNextTime (*state);
 
             const auto stored = step == Step::undo   ? actions.undo()
                                 : step == Step::redo ? actions.redo()
                                                      : actions.paste();
-            const auto after = target.getCurveSnapshot();
+            const auto after = target.getCurveSlots().getSnapshot();
 
             if (state == &withCurve)
             {
@@ -515,8 +515,8 @@ struct SlotContents
         SlotContents s;
         for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
         {
-            s.curves.push_back (p.getSlotCurve (slot));
-            s.presets.push_back (p.getSlotPresetIndex (slot));
+            s.curves.push_back (p.getCurveSlots().getCurve (slot));
+            s.presets.push_back (p.getCurveSlots().getPresetIndex (slot));
         }
         return s;
     }
@@ -548,24 +548,24 @@ TEST_F (CurveWorkflowTest, SlotButtonsShowTheEditedSlotAndFollowARestoredChoice)
     {
         access->slotButton (slot).onClick();
         const auto factory = slotDefaultFactoryIndex (slot);
-        EXPECT_EQ (processor.getEditedSlot(), slot);
+        EXPECT_EQ (processor.getCurveSlots().getEditedSlot(), slot);
         expectShown ({ DunmoCurve::fromFactory (factory), factory, factoryCurveName (factory) }, "slot " + juce::String (slot + 1));
         expectOnlySelected (slot, "after a click");
     }
 
     // A restored state that picks another slot, with no curve changed, is shown on the next tick,
     // and an edit then goes into that slot and no other.
-    processor.setEditedSlot (3);
+    processor.getCurveSlots().setEditedSlot (3);
     editor->timerCallback();
     expectOnlySelected (3, "restored");
     expectShown ({ DunmoCurve::fromFactory (3), 3, factoryCurveName (3) }, "restored");
     const auto before = SlotContents::of (processor);
     dragSecondPoint();
-    EXPECT_EQ (processor.getSlotPresetIndex (3), customPresetIndex);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex (3), customPresetIndex);
     expectSlotsUnchangedBut (before, SlotContents::of (processor), 3, "drag");
 
     // An edit of the slot on screen never lands in a slot that a restore picked meanwhile.
-    processor.setEditedSlot (5);
+    processor.getCurveSlots().setEditedSlot (5);
     dragSecondPoint();
     expectSlotsUnchangedBut (before, SlotContents::of (processor), 3, "drag before the tick");
 }
@@ -605,14 +605,14 @@ TEST_F (CurveWorkflowTest, EveryCurveActionChangesTheEditedSlotAlone)
     for (const auto& c : cases)
     {
         const auto before = SlotContents::of (processor);
-        const auto version = processor.getCurveVersion();
+        const auto version = processor.getCurveSlots().getLatestVersion();
         c.act();
-        EXPECT_NE (processor.getCurveVersion(), version) << c.name;
+        EXPECT_NE (processor.getCurveSlots().getLatestVersion(), version) << c.name;
         const auto after = SlotContents::of (processor);
         expectSlotsUnchangedBut (before, after, 2, c.name);
         expectSameCurve (access->curveEditor().getCurve(), after.curves[2], c.name);
     }
-    expectSameCurve (processor.getSlotCurve (2), threePoints, "loaded into slot 3");
+    expectSameCurve (processor.getCurveSlots().getCurve (2), threePoints, "loaded into slot 3");
 
     // Copy and save read the edited slot too.
     actions.copy();
@@ -643,16 +643,16 @@ TEST_F (CurveWorkflowTest, CopySlotToOffersTheOtherSlotsAndIsOneUndoStep)
     expectSameCurve (after.curves[5], before.curves[1], "copied");
     EXPECT_EQ (after.presets[5], before.presets[1]);
     expectSlotsUnchangedBut (before, after, 5, "copy");
-    EXPECT_EQ (processor.getEditedSlot(), 1);
+    EXPECT_EQ (processor.getCurveSlots().getEditedSlot(), 1);
     EXPECT_EQ (access->curveNotice().getMessage(), "Slot 2 copied to slot 6");
     // Copying onto itself is no step.
-    const auto version = processor.getCurveVersion();
+    const auto version = processor.getCurveSlots().getLatestVersion();
     EXPECT_FALSE (actions.copySlotTo (1));
-    EXPECT_EQ (processor.getCurveVersion(), version);
+    EXPECT_EQ (processor.getCurveSlots().getLatestVersion(), version);
 
     ASSERT_TRUE (actions.undo());
     expectSlotsUnchangedBut (before, SlotContents::of (processor), -1, "undone copy");
-    EXPECT_EQ (processor.getEditedSlot(), 5);
+    EXPECT_EQ (processor.getCurveSlots().getEditedSlot(), 5);
 }
 
 TEST_F (CurveWorkflowTest, UndoAndRedoAcrossSlotsStoreIntoTheirOwnSlotAndSayWhich)
@@ -685,7 +685,7 @@ TEST_F (CurveWorkflowTest, UndoAndRedoAcrossSlotsStoreIntoTheirOwnSlotAndSayWhic
         expected.curves[(size_t) u.slot] = initial.curves[(size_t) u.slot];
         expected.presets[(size_t) u.slot] = initial.presets[(size_t) u.slot];
         expectSlotsUnchangedBut (expected, SlotContents::of (processor), -1, u.message);
-        EXPECT_EQ (processor.getEditedSlot(), u.slot);
+        EXPECT_EQ (processor.getCurveSlots().getEditedSlot(), u.slot);
         EXPECT_TRUE (access->slotButton (u.slot).getToggleState()) << u.message;
         EXPECT_EQ (access->curveNotice().getMessage(), u.message);
         expectShown ({ initial.curves[(size_t) u.slot], initial.presets[(size_t) u.slot], access->presetBox().getText() }, u.message);
@@ -699,7 +699,7 @@ TEST_F (CurveWorkflowTest, UndoAndRedoAcrossSlotsStoreIntoTheirOwnSlotAndSayWhic
     for (const auto slot : { 0, 3, 7 })
     {
         ASSERT_TRUE (actions.redo());
-        EXPECT_EQ (processor.getEditedSlot(), slot);
+        EXPECT_EQ (processor.getCurveSlots().getEditedSlot(), slot);
         EXPECT_EQ (access->curveNotice().getMessage(), "Rehecho en el slot " + juce::String (slot + 1));
     }
     expectSlotsUnchangedBut (edited, SlotContents::of (processor), -1, "all redone");

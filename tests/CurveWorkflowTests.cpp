@@ -98,18 +98,18 @@ TEST (CurveHistory, ARestoredStateStartsAFreshHistoryADamagedOneDoesNot)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    processor.recordCurveStep ({ processor.getCurve(), processor.getPresetIndex(), 0, processor.getCurveVersion() });
+    processor.getCurveSlots().recordStep ({ processor.getCurveSlots().getCurve(), processor.getCurveSlots().getPresetIndex(), 0, processor.getCurveSlots().getRestoreCount() });
     processor.setStateInformation ("junk", 4);
-    EXPECT_TRUE (processor.canUndoCurve());
+    EXPECT_TRUE (processor.getCurveSlots().canUndo());
 
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_FALSE (processor.canUndoCurve());
-    EXPECT_FALSE (processor.takeUndoStep ({}).has_value());
+    EXPECT_FALSE (processor.getCurveSlots().canUndo());
+    EXPECT_FALSE (processor.getCurveSlots().takeUndoStep ({}).has_value());
 
     // Recording after the restore starts from nothing but that step.
-    processor.recordCurveStep ({ awkwardCurve(), -1, 0, processor.getCurveVersion() });
-    EXPECT_TRUE (processor.takeUndoStep ({}).has_value());
-    EXPECT_FALSE (processor.canUndoCurve());
+    processor.getCurveSlots().recordStep ({ awkwardCurve(), -1, 0, processor.getCurveSlots().getRestoreCount() });
+    EXPECT_TRUE (processor.getCurveSlots().takeUndoStep ({}).has_value());
+    EXPECT_FALSE (processor.getCurveSlots().canUndo());
 }
 
 TEST (CurveHistory, AStepReadBeforeARestoreIsRefusedWhenRecordedAfterIt)
@@ -117,35 +117,70 @@ TEST (CurveHistory, AStepReadBeforeARestoreIsRefusedWhenRecordedAfterIt)
     VelmoDunmoProcessor processor;
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    processor.setCurve (awkwardCurve(), customPresetIndex);
+    processor.getCurveSlots().setCurve (awkwardCurve(), customPresetIndex);
 
     // The editor reads the step, the host restores, then the editor records what it read.
-    auto before = processor.getCurveSnapshot();
+    auto before = processor.getCurveSlots().getSnapshot();
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
-    EXPECT_FALSE (processor.recordCurveStep ({ before.curve, before.presetIndex, 0, before.version }));
-    EXPECT_FALSE (processor.canUndoCurve());
+    EXPECT_FALSE (processor.getCurveSlots().recordStep ({ before.curve, before.presetIndex, 0, before.restoreCount }));
+    EXPECT_FALSE (processor.getCurveSlots().canUndo());
 
-    auto after = processor.getCurveSnapshot();
-    EXPECT_TRUE (processor.recordCurveStep ({ after.curve, after.presetIndex, 0, after.version }));
-    EXPECT_TRUE (processor.canUndoCurve());
+    auto after = processor.getCurveSlots().getSnapshot();
+    EXPECT_TRUE (processor.getCurveSlots().recordStep ({ after.curve, after.presetIndex, 0, after.restoreCount }));
+    EXPECT_TRUE (processor.getCurveSlots().canUndo());
+}
+
+TEST (CurveSlots, EachSlotHasItsOwnVersionSoEditsOfOneNeverRefuseAnother)
+{
+    DunmoCurveSlots slots;
+    const auto second = slots.getSnapshot (1);
+
+    // Another slot changing in between (a paste, a copy to a slot) leaves the second's edit standing.
+    ASSERT_TRUE (slots.setCurveIfUnchanged (5, slots.getVersion (5), awkwardCurve(), customPresetIndex).has_value());
+    const auto stored = slots.setCurveIfUnchanged (1, second.version, awkwardCurve(), customPresetIndex);
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ (slots.getVersion (1), *stored);
+
+    // An edit against the version it replaced is refused, in that slot only.
+    EXPECT_FALSE (slots.setCurveIfUnchanged (1, second.version, DunmoCurve(), customPresetIndex).has_value());
+    expectSameCurve (slots.getCurve (1), awkwardCurve());
+}
+
+TEST (CurveSlots, ARestoreRefusesEditsOfTheSlotsItReplacedAndKeepsTheOthersVersions)
+{
+    VelmoDunmoProcessor processor;
+    auto& slots = processor.getCurveSlots();
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    slots.setCurve (2, awkwardCurve(), customPresetIndex);
+    const auto replaced = slots.getSnapshot (2);
+    const auto untouched = slots.getSnapshot (4);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (slots.getRestoreCount(), replaced.restoreCount + 1);
+    EXPECT_EQ (slots.getVersion (4), untouched.version);
+    EXPECT_FALSE (slots.setCurveIfUnchanged (2, replaced.version, DunmoCurve(), customPresetIndex).has_value());
+    EXPECT_TRUE (slots.setCurveIfUnchanged (4, untouched.version, DunmoCurve(), customPresetIndex).has_value());
+    expectSameCurve (slots.getCurve (2), DunmoCurve::fromFactory (slotDefaultFactoryIndex (2)));
 }
 
 //==============================================================================
 TEST (CurveText, CopiedInOneProcessorPastesBitExactInAnother)
 {
     VelmoDunmoProcessor source, target;
-    source.setCurve (awkwardCurve(), customPresetIndex);
+    source.getCurveSlots().setCurve (awkwardCurve(), customPresetIndex);
 
-    const auto text = DunmoCurveText::toText (source.getCurve());
+    const auto text = DunmoCurveText::toText (source.getCurveSlots().getCurve());
     EXPECT_TRUE (text.contains ("<CURVE>"));
 
     const auto pasted = DunmoCurveText::fromText (text);
     ASSERT_TRUE (pasted.curve.has_value());
     EXPECT_EQ (pasted.problem, Problem::none);
-    target.setCurve (*pasted.curve, customPresetIndex);
+    target.getCurveSlots().setCurve (*pasted.curve, customPresetIndex);
 
-    expectSameCurve (target.getCurve(), source.getCurve());
+    expectSameCurve (target.getCurveSlots().getCurve(), source.getCurveSlots().getCurve());
 }
 
 TEST (CurveText, DamagedOrHostileTextIsRefusedWhole)

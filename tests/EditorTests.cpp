@@ -219,15 +219,15 @@ TEST_F (EditorTest, CurveEditsBecomeTheCustomPresetAndStayInTheEditor)
     ASSERT_TRUE (access->curveEditor().onCurveChanged);
     access->curveEditor().onCurveChanged (access->curveEditor().getCurve());
 
-    EXPECT_EQ (processor.getPresetIndex(), customPresetIndex);
-    expectSameCurve (processor.getCurve(), edited);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), customPresetIndex);
+    expectSameCurve (processor.getCurveSlots().getCurve(), edited);
     EXPECT_EQ (access->presetBox().getSelectedId(), customItemId);
     EXPECT_EQ (access->presetBox().getText(), "Custom");
 
     // Picking "Custom" by hand loads nothing.
-    const auto version = processor.getCurveVersion();
+    const auto version = processor.getCurveSlots().getLatestVersion();
     access->presetBox().setSelectedId (customItemId, juce::sendNotificationSync);
-    EXPECT_EQ (processor.getCurveVersion(), version);
+    EXPECT_EQ (processor.getCurveSlots().getLatestVersion(), version);
 
     editor->timerCallback();
     EXPECT_EQ (access->presetBox().getText(), "Custom");
@@ -239,8 +239,8 @@ TEST_F (EditorTest, PresetBoxLoadsTheChosenFactoryCurve)
     openEditor();
     access->presetBox().setSelectedId (4 + 2, juce::sendNotificationSync);
 
-    EXPECT_EQ (processor.getPresetIndex(), 4);
-    expectSameCurve (processor.getCurve(), DunmoCurve::fromFactory (4));
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 4);
+    expectSameCurve (processor.getCurveSlots().getCurve(), DunmoCurve::fromFactory (4));
     expectSameCurve (access->curveEditor().getCurve(), DunmoCurve::fromFactory (4));
 }
 
@@ -268,7 +268,7 @@ TEST_F (EditorTest, PreviousAndNextStepThroughTheFactoryCurves)
     openEditor();
     for (const auto& c : cases)
     {
-        processor.setCurve (DunmoCurve::fromFactory (5), c.start);
+        processor.getCurveSlots().setCurve (DunmoCurve::fromFactory (5), c.start);
         editor->timerCallback();
 
         auto& button = c.delta > 0 ? access->nextButton() : access->prevButton();
@@ -276,8 +276,8 @@ TEST_F (EditorTest, PreviousAndNextStepThroughTheFactoryCurves)
         button.onClick();
 
         const auto where = juce::String (c.start) + (c.delta > 0 ? " >" : " <");
-        EXPECT_EQ (processor.getPresetIndex(), c.expected) << where;
-        expectSameCurve (processor.getCurve(), DunmoCurve::fromFactory (c.expected));
+        EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), c.expected) << where;
+        expectSameCurve (processor.getCurveSlots().getCurve(), DunmoCurve::fromFactory (c.expected));
         expectSameCurve (access->curveEditor().getCurve(), DunmoCurve::fromFactory (c.expected));
         EXPECT_EQ (access->presetBox().getText(), factoryCurveName (c.expected)) << where;
     }
@@ -311,13 +311,13 @@ TEST_F (EditorTest, PresetBoxShowsAnyRestoredIndex)
 TEST_F (EditorTest, RestoredStateReachesTheEditorWithinOneTick)
 {
     VelmoDunmoProcessor source;
-    source.setCurve (DunmoCurve::fromFactory (3), 3);
+    source.getCurveSlots().setCurve (DunmoCurve::fromFactory (3), 3);
     juce::MemoryBlock factoryState;
     source.getStateInformation (factoryState);
 
     auto custom = DunmoCurve::fromFactory (7);
     custom.points[1].y = 0.25f;
-    source.setCurve (custom, customPresetIndex);
+    source.getCurveSlots().setCurve (custom, customPresetIndex);
     juce::MemoryBlock customState;
     source.getStateInformation (customState);
 

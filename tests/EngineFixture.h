@@ -76,12 +76,12 @@ public:
     // A curve whose level equals the phase makes the gain read the phase back.
     void useRampCurve()
     {
-        processor.setCurve (DunmoCurve ({ { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }), -1);
+        processor.getCurveSlots().setCurve (DunmoCurve ({ { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }), -1);
     }
 
     void useFlatCurve (float level)
     {
-        processor.setCurve (DunmoCurve ({ { 0.0f, level, 0.0f }, { 1.0f, level, 0.0f } }), -1);
+        processor.getCurveSlots().setCurve (DunmoCurve ({ { 0.0f, level, 0.0f }, { 1.0f, level, 0.0f } }), -1);
     }
 
     // Processes `samples` of a constant signal and returns the output buffer.

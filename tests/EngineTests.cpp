@@ -523,7 +523,7 @@ TEST (SyncClock, ZeroSpreadKeepsBothChannelsIdentical)
             SCOPED_TRACE (testing::Message() << "band " << band << (avx2 ? " AVX2" : " SSE2"));
             EngineFixture f;
             VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
-            f.processor.setCurve (DunmoCurve::fromFactory (0), 0); // jumps from 1 back to 0 at the wrap
+            f.processor.getCurveSlots().setCurve (DunmoCurve::fromFactory (0), 0); // jumps from 1 back to 0 at the wrap
             f.set (ParamIDs::band, (float) band);
             f.set (ParamIDs::rate, 12.0f);
             f.playHead.bpm = 120.0;
@@ -1158,7 +1158,7 @@ TEST_F (SyncEngine, PatternSlotFollowsTheHostsPatternAndNotesOnThePatternChannel
 {
     // Slot n plays a flat level of n / 10; cycles of a sixteenth (6000 samples at 120 BPM).
     for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
-        processor.setSlotCurve (slot, flatCurve ((float) (slot + 1) / 10.0f), -1);
+        processor.getCurveSlots().setCurve (slot, flatCurve ((float) (slot + 1) / 10.0f), -1);
     set (ParamIDs::rate, 10.0f);
     set (ParamIDs::patternChannel, 3.0f);
 
@@ -1197,9 +1197,9 @@ TEST_F (SyncEngine, PatternSlotFollowsTheHostsPatternAndNotesOnThePatternChannel
                      processor.getParameterState().getParameter (ParamIDs::pattern)->convertTo0to1 (4.0f));
 
     // The editor asks without writing Pattern; the host's next move takes over again.
-    processor.requestPlayingSlot (7);
+    processor.getCurveSlots().requestPlayingSlot (7);
     EXPECT_FLOAT_EQ (cycle(), 0.8f);
-    EXPECT_EQ (processor.getPlayingSlot(), 7);
+    EXPECT_EQ (processor.getCurveSlots().getPlayingSlot(), 7);
     set (ParamIDs::pattern, 3.0f);
     EXPECT_FLOAT_EQ (cycle(), 0.3f);
 }

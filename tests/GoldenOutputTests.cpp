@@ -374,7 +374,7 @@ Result render (const Render& r, bool avx2, const Inputs& inputs, const std::vect
     const auto maxBlock = *std::max_element (r.blocks.begin(), r.blocks.end());
     EngineFixture f (r.sampleRate, maxBlock);
     VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
-    f.processor.setCurve (DunmoCurve::fromFactory (3), 3);
+    f.processor.getCurveSlots().setCurve (DunmoCurve::fromFactory (3), 3);
     f.processor.getBus (true, 1)->enable (r.sidechain);
     f.processor.prepareToPlay (r.sampleRate, maxBlock);
 
@@ -400,7 +400,7 @@ Result render (const Render& r, bool avx2, const Inputs& inputs, const std::vect
                 f.set (id, value);
 
         if ((int) block == r.curveChangeBlock)
-            f.processor.setCurve (DunmoCurve::fromFactory (7), 7);
+            f.processor.getCurveSlots().setCurve (DunmoCurve::fromFactory (7), 7);
 
         f.playHead.present = r.host != Host::absent && (r.host != Host::heldPlaying || block % 4 == 0);
         f.playHead.playing = r.host == Host::playing || r.host == Host::heldPlaying;

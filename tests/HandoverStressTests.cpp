@@ -55,11 +55,11 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
     for (int round = 0; round < rounds; ++round)
     {
         const auto index = round % factoryCurveCount();
-        processor.setSlotCurve (round % VelmoDunmoProcessor::slotCount, DunmoCurve::fromFactory (index), index);
+        processor.getCurveSlots().setCurve (round % VelmoDunmoProcessor::slotCount, DunmoCurve::fromFactory (index), index);
         depth->setValueNotifyingHost ((float) (round % 11) / 10.0f);
         band->setValueNotifyingHost ((float) (round % 3) / 2.0f);
         pattern->setValueNotifyingHost ((float) (round % 5) / 7.0f);
-        processor.requestPlayingSlot (round % 7);
+        processor.getCurveSlots().requestPlayingSlot (round % 7);
 
         juce::MemoryBlock state;
         processor.getStateInformation (state);
@@ -73,7 +73,7 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
 
     EXPECT_TRUE (allFinite.load());
     EXPECT_GT (blocksPlayed.load(), 0);
-    EXPECT_EQ (processor.getCurveVersion(), 1 + rounds + rounds / 4);
+    EXPECT_EQ (processor.getCurveSlots().getLatestVersion(), 1 + rounds + rounds / 4);
 
     // Once the writers are done the next block picks up the last curve.
     juce::AudioBuffer<float> buffer (2, 256);
@@ -81,8 +81,8 @@ TEST (CurveHandover, AudioThreadPlaysOnWhileTheMessageThreadReplacesCurvesAndSta
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
-        EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioSlotTable (processor, slot), tableOf (processor.getSlotCurve (slot))) << slot;
-    EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTableVersion (processor), processor.getCurveVersion());
+        EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioSlotTable (processor, slot), tableOf (processor.getCurveSlots().getCurve (slot))) << slot;
+    EXPECT_EQ (VelmoDunmoProcessorTestAccess::audioTableVersion (processor), processor.getCurveSlots().getLatestVersion());
 }
 
 TEST (CurveHandover, ASnapshotShowsTheCurveAndPresetOfItsOwnVersion)
@@ -94,14 +94,14 @@ TEST (CurveHandover, ASnapshotShowsTheCurveAndPresetOfItsOwnVersion)
     const DunmoCurve custom ({ { 0.0f, 0.25f, 0.5f }, { 0.5f, 1.0f, 0.0f }, { 1.0f, 0.75f, 0.0f } });
     juce::MemoryBlock states[2];
     VelmoDunmoProcessor source;
-    source.setCurve (factory, 3);
+    source.getCurveSlots().setCurve (factory, 3);
     source.getStateInformation (states[0]);
-    source.setCurve (custom, customPresetIndex);
+    source.getCurveSlots().setCurve (custom, customPresetIndex);
     source.getStateInformation (states[1]);
 
     VelmoDunmoProcessor processor;
     processor.setStateInformation (states[1].getData(), (int) states[1].getSize());
-    const auto firstVersion = processor.getCurveVersion();
+    const auto firstVersion = processor.getCurveSlots().getLatestVersion();
 
     const auto sameCurve = [] (const DunmoCurve& a, const DunmoCurve& b)
     {
@@ -121,7 +121,7 @@ TEST (CurveHandover, ASnapshotShowsTheCurveAndPresetOfItsOwnVersion)
     int reads = 0, mismatches = 0;
     while (! done.load() || reads == 0)
     {
-        const auto snapshot = processor.getCurveSnapshot();
+        const auto snapshot = processor.getCurveSlots().getSnapshot();
         const auto holdsFactory = (snapshot.version - firstVersion) % 2 == 1;
         if (! sameCurve (snapshot.curve, holdsFactory ? factory : custom) || snapshot.presetIndex != (holdsFactory ? 3 : customPresetIndex))
             ++mismatches;
@@ -130,5 +130,5 @@ TEST (CurveHandover, ASnapshotShowsTheCurveAndPresetOfItsOwnVersion)
     host.join();
 
     EXPECT_EQ (mismatches, 0) << "of " << reads << " reads";
-    EXPECT_EQ (processor.getCurveVersion(), firstVersion + restores);
+    EXPECT_EQ (processor.getCurveSlots().getLatestVersion(), firstVersion + restores);
 }

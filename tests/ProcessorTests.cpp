@@ -106,11 +106,11 @@ TEST (Processor, InitialPublishedValuesAndTables)
     EXPECT_EQ (p.getReadout().gain, 1.0f);
     EXPECT_EQ (p.getReadout().outputLevelDb, -100.0f);
     EXPECT_FALSE (p.getReadout().hostPlaying);
-    EXPECT_EQ (p.getPresetIndex(), 0);
-    EXPECT_EQ (p.getCurveVersion(), 1);
+    EXPECT_EQ (p.getCurveSlots().getPresetIndex(), 0);
+    EXPECT_EQ (p.getCurveSlots().getLatestVersion(), 1);
     EXPECT_EQ (Access::audioTableVersion (p), 1);
     EXPECT_EQ (Access::audioTable (p), tableOf (DunmoCurve()));
-    EXPECT_EQ (p.getCurve().points.size(), 3u);
+    EXPECT_EQ (p.getCurveSlots().getCurve().points.size(), 3u);
 }
 
 TEST (Processor, SetCurveSanitisesBumpsVersionAndStoresIndex)
@@ -120,21 +120,21 @@ TEST (Processor, SetCurveSanitisesBumpsVersionAndStoresIndex)
     auto expected = messy;
     expected.sanitise();
 
-    p.setCurve (messy, 7);
+    p.getCurveSlots().setCurve (messy, 7);
 
-    EXPECT_EQ (p.getCurveVersion(), 2);
-    EXPECT_EQ (p.getPresetIndex(), 7);
-    ASSERT_EQ (p.getCurve().points.size(), expected.points.size());
+    EXPECT_EQ (p.getCurveSlots().getLatestVersion(), 2);
+    EXPECT_EQ (p.getCurveSlots().getPresetIndex(), 7);
+    ASSERT_EQ (p.getCurveSlots().getCurve().points.size(), expected.points.size());
     for (size_t i = 0; i < expected.points.size(); ++i)
     {
-        EXPECT_EQ (p.getCurve().points[i].x, expected.points[i].x);
-        EXPECT_EQ (p.getCurve().points[i].y, expected.points[i].y);
-        EXPECT_EQ (p.getCurve().points[i].bend, expected.points[i].bend);
+        EXPECT_EQ (p.getCurveSlots().getCurve().points[i].x, expected.points[i].x);
+        EXPECT_EQ (p.getCurveSlots().getCurve().points[i].y, expected.points[i].y);
+        EXPECT_EQ (p.getCurveSlots().getCurve().points[i].bend, expected.points[i].bend);
     }
 
-    p.setCurve (DunmoCurve::fromFactory (3), customPresetIndex);
-    EXPECT_EQ (p.getCurveVersion(), 3);
-    EXPECT_EQ (p.getPresetIndex(), -1);
+    p.getCurveSlots().setCurve (DunmoCurve::fromFactory (3), customPresetIndex);
+    EXPECT_EQ (p.getCurveSlots().getLatestVersion(), 3);
+    EXPECT_EQ (p.getCurveSlots().getPresetIndex(), -1);
 }
 
 TEST (Processor, AudioThreadPicksUpNewTableOnlyWhenTheLockIsFree)
@@ -144,7 +144,7 @@ TEST (Processor, AudioThreadPicksUpNewTableOnlyWhenTheLockIsFree)
     const auto oldTable = Access::audioTable (p);
     const auto newCurve = DunmoCurve::fromFactory (7);
 
-    p.setCurve (newCurve, 7);
+    p.getCurveSlots().setCurve (newCurve, 7);
 
     {
         // The message thread is busy replacing the curve: the block runs with the table it has.
@@ -163,7 +163,7 @@ TEST (Processor, OneChannelBlockIsLeftAlone)
 {
     VelmoDunmoProcessor p;
     p.prepareToPlay (48000.0, 64);
-    p.setCurve (DunmoCurve::fromFactory (7), 7);
+    p.getCurveSlots().setCurve (DunmoCurve::fromFactory (7), 7);
 
     juce::AudioBuffer<float> buffer (1, 64);
     for (int i = 0; i < 64; ++i)

@@ -131,8 +131,8 @@ TEST (Realtime, ProcessBlockNeverAllocates)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 3, (juce::uint8) 100), i * 6);
 
             // A curve replaced between blocks is picked up through the try-lock, also without allocating.
-            f.processor.setCurve (DunmoCurve::fromFactory (5), 5);
-            f.processor.setSlotCurve (3, DunmoCurve::fromFactory (6), 6);
+            f.processor.getCurveSlots().setCurve (DunmoCurve::fromFactory (5), 5);
+            f.processor.getCurveSlots().setCurve (3, DunmoCurve::fromFactory (6), 6);
 
             for (int block = 0; block < 40; ++block)
             {

@@ -275,7 +275,7 @@ TEST (ReferenceEngine, EveryModeMatchesThePerSampleRules)
 
             EngineFixture f (44100.0, 1024);
             VelmoDunmoProcessorTestAccess::useAvx2 (f.processor, avx2);
-            f.processor.setCurve (curve, 6);
+            f.processor.getCurveSlots().setCurve (curve, 6);
             for (const auto& [id, value] : std::initializer_list<std::pair<juce::String, float>> {
                      { ParamIDs::rate, (float) s.rate }, { ParamIDs::trigger, (float) s.trigger }, { ParamIDs::band, (float) s.band },
                      { ParamIDs::depth, s.depth }, { ParamIDs::mix, s.mix }, { ParamIDs::smooth, s.smooth }, { ParamIDs::nudge, s.nudge },

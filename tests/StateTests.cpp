@@ -49,7 +49,7 @@ protected:
 
     void SetUp() override
     {
-        original.setCurve (awkwardCurve(), customPresetIndex);
+        original.getCurveSlots().setCurve (awkwardCurve(), customPresetIndex);
         setParameter (original, ParamIDs::rate, 9.0f);
         setParameter (original, ParamIDs::depth, 62.3f);
         setParameter (original, ParamIDs::trigger, 2.0f);
@@ -62,10 +62,10 @@ protected:
     void expectUnchangedBy (const juce::MemoryBlock& block)
     {
         const auto before = saveState (original);
-        const auto versionBefore = original.getCurveVersion();
+        const auto versionBefore = original.getCurveSlots().getLatestVersion();
         original.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (saveState (original), before);
-        EXPECT_EQ (original.getCurveVersion(), versionBefore);
+        EXPECT_EQ (original.getCurveSlots().getLatestVersion(), versionBefore);
     }
 };
 } // namespace
@@ -77,8 +77,8 @@ TEST_F (StateTest, RoundTripIntoSecondInstanceIsBitExact)
     VelmoDunmoProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
 
-    expectSameCurve (restored.getCurve(), original.getCurve());
-    EXPECT_EQ (restored.getPresetIndex(), -1);
+    expectSameCurve (restored.getCurveSlots().getCurve(), original.getCurveSlots().getCurve());
+    EXPECT_EQ (restored.getCurveSlots().getPresetIndex(), -1);
     for (auto* id : { "rate", "depth", "trigger", "midiNote", "crossover", "bypass", "mix", "bpm" })
         EXPECT_EQ (raw (restored, id), raw (original, id)) << id;
 
@@ -88,7 +88,7 @@ TEST_F (StateTest, RoundTripIntoSecondInstanceIsBitExact)
 
 TEST_F (StateTest, EnvelopeAndDocumentLayout)
 {
-    original.setCurve (DunmoCurve::fromFactory (5), 5);
+    original.getCurveSlots().setCurve (DunmoCurve::fromFactory (5), 5);
     const auto saved = saveState (original);
     const auto* bytes = static_cast<const unsigned char*> (saved.getData());
 
@@ -188,13 +188,13 @@ TEST_F (StateTest, DocumentTypeDeclarationsAreRefusedAtOnce)
 
 TEST_F (StateTest, DocumentWithoutCurveRestoresParametersOnly)
 {
-    const auto versionBefore = original.getCurveVersion();
+    const auto versionBefore = original.getCurveSlots().getLatestVersion();
     const auto block = envelope ("<PARAMETERS><PARAM id=\"depth\" value=\"40\"/></PARAMETERS>");
     original.setStateInformation (block.getData(), (int) block.getSize());
 
-    expectSameCurve (original.getCurve(), [] { auto c = awkwardCurve(); c.sanitise(); return c; }());
-    EXPECT_EQ (original.getPresetIndex(), -1);
-    EXPECT_EQ (original.getCurveVersion(), versionBefore);
+    expectSameCurve (original.getCurveSlots().getCurve(), [] { auto c = awkwardCurve(); c.sanitise(); return c; }());
+    EXPECT_EQ (original.getCurveSlots().getPresetIndex(), -1);
+    EXPECT_EQ (original.getCurveSlots().getLatestVersion(), versionBefore);
     EXPECT_FLOAT_EQ (raw (original, ParamIDs::depth), 40.0f);
     EXPECT_FLOAT_EQ (raw (original, ParamIDs::rate), 4.0f);      // no PARAM: default
     EXPECT_FLOAT_EQ (raw (original, ParamIDs::bypass), 0.0f);
@@ -229,9 +229,9 @@ TEST_F (StateTest, CurveElementRules)
         VelmoDunmoProcessor p;
         const auto block = envelope (c.document);
         p.setStateInformation (block.getData(), (int) block.getSize());
-        expectSameCurve (p.getCurve(), DunmoCurve (c.expectedPoints));
-        EXPECT_EQ (p.getPresetIndex(), c.expectedIndex) << c.document;
-        EXPECT_EQ (p.getCurveVersion(), 2);
+        expectSameCurve (p.getCurveSlots().getCurve(), DunmoCurve (c.expectedPoints));
+        EXPECT_EQ (p.getCurveSlots().getPresetIndex(), c.expectedIndex) << c.document;
+        EXPECT_EQ (p.getCurveSlots().getLatestVersion(), 2);
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F (StateTest, SecondCurveElementIsDropped)
 
     VelmoDunmoProcessor loaded;
     loaded.setStateInformation (block.getData(), (int) block.getSize());
-    expectSameCurve (loaded.getCurve(), first);
+    expectSameCurve (loaded.getCurveSlots().getCurve(), first);
 
     const auto saved = saveState (loaded);
     auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -257,7 +257,7 @@ TEST_F (StateTest, SecondCurveElementIsDropped)
 
     VelmoDunmoProcessor reloaded;
     reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-    expectSameCurve (reloaded.getCurve(), first);
+    expectSameCurve (reloaded.getCurveSlots().getCurve(), first);
     EXPECT_EQ (saveState (reloaded), saved);
 }
 
@@ -284,7 +284,7 @@ TEST_F (StateTest, NumbersThatAreNotFiniteNeverReachTheEngine)
     f.processor.setStateInformation (block.getData(), (int) block.getSize());
 
     // The damaged points are dropped; the damaged values leave their parameters at the defaults.
-    expectSameCurve (f.processor.getCurve(), DunmoCurve ({ { 0, 0.2f, 0 }, { 0.7f, 0.4f, 0.5f }, { 1, 1, 0 } }));
+    expectSameCurve (f.processor.getCurveSlots().getCurve(), DunmoCurve ({ { 0, 0.2f, 0 }, { 0.7f, 0.4f, 0.5f }, { 1, 1, 0 } }));
     VelmoDunmoProcessor fresh;
     for (auto* parameter : fresh.getParameters())
     {
@@ -336,7 +336,7 @@ TEST_F (StateTest, RepeatedAttributesKeepTheirFirstValue)
     VelmoDunmoProcessor loaded;
     loaded.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_EQ (loaded.getPresetIndex(), 2);
+    EXPECT_EQ (loaded.getCurveSlots().getPresetIndex(), 2);
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::nudge), 7.0f);
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::trigger), 0.0f);
     EXPECT_FLOAT_EQ (raw (loaded, ParamIDs::depth), 10.0f);
@@ -351,10 +351,10 @@ TEST_F (StateTest, RepeatedAttributesKeepTheirFirstValue)
 
 TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
 {
-    original.setCurve (DunmoCurve::fromFactory (7), 7);
-    auto edited = original.getCurve();
+    original.getCurveSlots().setCurve (DunmoCurve::fromFactory (7), 7);
+    auto edited = original.getCurveSlots().getCurve();
     edited.points[3].y = 0.5f;
-    original.setCurve (edited, customPresetIndex);
+    original.getCurveSlots().setCurve (edited, customPresetIndex);
 
     const auto saved = saveState (original);
     auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -362,8 +362,8 @@ TEST_F (StateTest, SavedIndexReflectsEditJustBeforeSaving)
     EXPECT_EQ (xml->getIntAttribute ("presetIndex", 99), -1);
 
     // Applying the factory curve again restores its points exactly.
-    original.setCurve (DunmoCurve::fromFactory (7), 7);
-    expectSameCurve (original.getCurve(), DunmoCurve::fromFactory (7));
+    original.getCurveSlots().setCurve (DunmoCurve::fromFactory (7), 7);
+    expectSameCurve (original.getCurveSlots().getCurve(), DunmoCurve::fromFactory (7));
 }
 
 // A 1 MiB state in each shape that costs the loader most is refused, or loads and then saves a
@@ -476,18 +476,18 @@ TEST (State, EightSlotsAndTheEditedOneRoundTripToTheSameBytes)
 {
     VelmoDunmoProcessor first;
     for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
-        first.setSlotCurve (slot, slotCurve (slot), slot == 4 ? 7 : customPresetIndex);
-    first.setEditedSlot (5);
+        first.getCurveSlots().setCurve (slot, slotCurve (slot), slot == 4 ? 7 : customPresetIndex);
+    first.getCurveSlots().setEditedSlot (5);
     const auto saved = saveState (first);
 
     VelmoDunmoProcessor second;
     second.setStateInformation (saved.getData(), (int) saved.getSize());
     for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
     {
-        expectSameCurve (second.getSlotCurve (slot), first.getSlotCurve (slot));
-        EXPECT_EQ (second.getSlotPresetIndex (slot), slot == 4 ? 7 : customPresetIndex) << slot;
+        expectSameCurve (second.getCurveSlots().getCurve (slot), first.getCurveSlots().getCurve (slot));
+        EXPECT_EQ (second.getCurveSlots().getPresetIndex (slot), slot == 4 ? 7 : customPresetIndex) << slot;
     }
-    EXPECT_EQ (second.getEditedSlot(), 5);
+    EXPECT_EQ (second.getCurveSlots().getEditedSlot(), 5);
     EXPECT_EQ (saveState (second), saved);
 }
 
@@ -495,7 +495,7 @@ TEST (State, AStateWithoutSlotsOrWithDamagedOnesLoadsWhatItCan)
 {
     VelmoDunmoProcessor source;
     for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
-        source.setSlotCurve (slot, slotCurve (slot), customPresetIndex);
+        source.getCurveSlots().setCurve (slot, slotCurve (slot), customPresetIndex);
     const auto saved = saveState (source);
     auto document = DunmoState::read (saved.getData(), (int) saved.getSize());
     ASSERT_NE (document, nullptr);
@@ -510,9 +510,9 @@ TEST (State, AStateWithoutSlotsOrWithDamagedOnesLoadsWhatItCan)
     const auto expectSlots = [] (const juce::XmlElement& xml, std::initializer_list<int> fromSource)
     {
         VelmoDunmoProcessor target;
-        target.setEditedSlot (6);
+        target.getCurveSlots().setEditedSlot (6);
         for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
-            target.setSlotCurve (slot, DunmoCurve::fromFactory (9), 9);
+            target.getCurveSlots().setCurve (slot, DunmoCurve::fromFactory (9), 9);
 
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (xml, block);
@@ -523,9 +523,9 @@ TEST (State, AStateWithoutSlotsOrWithDamagedOnesLoadsWhatItCan)
             SCOPED_TRACE (slot);
             const auto kept = std::find (fromSource.begin(), fromSource.end(), slot) != fromSource.end();
             const auto factory = slot == 0 ? DunmoCurve() : DunmoCurve::fromFactory (slotDefaultFactoryIndex (slot));
-            expectSameCurve (target.getSlotCurve (slot), kept ? slotCurve (slot) : factory);
+            expectSameCurve (target.getCurveSlots().getCurve (slot), kept ? slotCurve (slot) : factory);
         }
-        return target.getEditedSlot();
+        return target.getCurveSlots().getEditedSlot();
     };
 
     EXPECT_EQ (expectSlots (*document, { 0, 1, 2, 4, 6, 7 }), VelmoDunmoProcessor::slotCount - 1);

@@ -177,7 +177,7 @@ TEST (XmlReader, StatesWithProcessingInstructionsAreRefused)
     };
 
     VelmoDunmoProcessor processor;
-    processor.setCurve (awkwardCurve(), customPresetIndex);
+    processor.getCurveSlots().setCurve (awkwardCurve(), customPresetIndex);
     const auto before = saveState (processor);
 
     for (const auto& text : states)

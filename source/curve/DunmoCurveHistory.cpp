@@ -4,7 +4,7 @@ bool DunmoCurveHistory::record (Entry before)
 {
     applyPendingClear();
 
-    if (before.version < oldestValidVersion.load())
+    if (before.restoreCount < oldestValidRestore.load())
         return false;
 
     undoSteps.push_back (std::move (before));
@@ -65,11 +65,11 @@ std::optional<DunmoCurveHistory::Entry> DunmoCurveHistory::redo (Entry current)
     return next;
 }
 
-void DunmoCurveHistory::clearFromAnyThread (int firstValidVersion) noexcept
+void DunmoCurveHistory::clearFromAnyThread (int restoreCount) noexcept
 {
-    // Versions only grow: a late call with an older version never readmits stale steps.
-    auto oldest = oldestValidVersion.load();
-    while (oldest < firstValidVersion && ! oldestValidVersion.compare_exchange_weak (oldest, firstValidVersion))
+    // Restores only count up: a late call with an older count never readmits stale steps.
+    auto oldest = oldestValidRestore.load();
+    while (oldest < restoreCount && ! oldestValidRestore.compare_exchange_weak (oldest, restoreCount))
     {
     }
 

@@ -18,16 +18,17 @@ public:
         int presetIndex = -1;
         // The slot the step belongs to, 0-based: undo and redo store it there.
         int slot = 0;
-        // The curve version the step was read at: a step read before a restore is refused.
-        int version = 0;
+        // How many restores the slots had seen when the step was read: a step read before a
+        // restore is refused.
+        int restoreCount = 0;
     };
 
     // Oldest steps are dropped beyond this many.
     static constexpr size_t capacity = 200;
 
     // The state before an edit becomes one undo step; steps that could be redone are dropped.
-    // A step read at a version older than the last restore's is refused (false): undoing it would
-    // write the previous project's curve into the restored one.
+    // A step read before the last restore is refused (false): undoing it would write the previous
+    // project's curve into the restored one.
     bool record (Entry before);
 
     bool canUndo() const noexcept;
@@ -43,8 +44,8 @@ public:
     std::optional<Entry> redo (Entry current);
 
     // A host may restore state on another thread: the history starts afresh at the next call on the
-    // message thread, and steps read at versions below `firstValidVersion` are refused from now on.
-    void clearFromAnyThread (int firstValidVersion) noexcept;
+    // message thread, and steps read before restore `restoreCount` are refused from now on.
+    void clearFromAnyThread (int restoreCount) noexcept;
 
 private:
     void applyPendingClear();
@@ -52,5 +53,5 @@ private:
     std::deque<Entry> undoSteps;
     std::vector<Entry> redoSteps;
     std::atomic<bool> clearPending { false };
-    std::atomic<int> oldestValidVersion { 0 };
+    std::atomic<int> oldestValidRestore { 0 };
 };

@@ -14,7 +14,7 @@ juce::KeyPress commandKey (char key, bool shift = false)
 }
 } // namespace
 
-DunmoCurveActions::DunmoCurveActions (VelmoDunmoProcessor& p,
+DunmoCurveActions::DunmoCurveActions (DunmoCurveSlots& s,
                                       std::function<void (const DunmoCurve&, int, int)> show,
                                       std::function<void (const juce::String&)> message,
                                       std::function<int()> lang)
@@ -23,7 +23,7 @@ DunmoCurveActions::DunmoCurveActions (VelmoDunmoProcessor& p,
       writeClipboard ([] (const juce::String& text)
                       { juce::SystemClipboard::copyTextToClipboard (text); }),
       folder (DunmoCurveFile::defaultFolder()),
-      processor (p),
+      slots (s),
       showCurve (std::move (show)),
       showMessage (std::move (message)),
       language (std::move (lang))
@@ -34,15 +34,15 @@ DunmoCurveActions::~DunmoCurveActions() = default;
 
 void DunmoCurveActions::recordStep (int shownSlot, int shownVersion)
 {
-    if (auto now = processor.getSlotSnapshot (shownSlot); now.version == shownVersion)
-        processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, shownSlot, now.version });
+    if (auto now = slots.getSnapshot (shownSlot); now.version == shownVersion)
+        slots.recordStep ({ std::move (now.curve), now.presetIndex, shownSlot, now.restoreCount });
 }
 
 bool DunmoCurveActions::apply (const DunmoCurve& curve, int presetIndex)
 {
-    const auto slot = processor.getEditedSlot();
-    auto now = processor.getSlotSnapshot (slot);
-    processor.recordCurveStep ({ std::move (now.curve), now.presetIndex, slot, now.version });
+    const auto slot = slots.getEditedSlot();
+    auto now = slots.getSnapshot (slot);
+    slots.recordStep ({ std::move (now.curve), now.presetIndex, slot, now.restoreCount });
     beforeStore();
     return store ({ curve, presetIndex, slot }, now.version);
 }
@@ -51,7 +51,7 @@ bool DunmoCurveActions::store (const DunmoCurveHistory::Entry& entry, int expect
 {
     // A restore that lands after the step was read has already marked the history for clearing,
     // so the step taken from it or recorded into it goes with the rest.
-    const auto stored = processor.setSlotCurveIfUnchanged (entry.slot, expectedVersion, entry.curve, entry.presetIndex);
+    const auto stored = slots.setCurveIfUnchanged (entry.slot, expectedVersion, entry.curve, entry.presetIndex);
 
     if (stored && showCurve)
         showCurve (entry.curve, entry.presetIndex, *stored);
@@ -67,19 +67,19 @@ void DunmoCurveActions::tell (const juce::String& message)
 
 bool DunmoCurveActions::takeStep (bool isUndo)
 {
-    const auto slot = isUndo ? processor.getUndoSlot() : processor.getRedoSlot();
+    const auto slot = isUndo ? slots.getUndoSlot() : slots.getRedoSlot();
     if (! slot)
         return false;
 
     // The step's own slot keeps its present curve for the opposite step, whichever slot is edited.
-    auto now = processor.getSlotSnapshot (*slot);
+    auto now = slots.getSnapshot (*slot);
     DunmoCurveHistory::Entry current { std::move (now.curve), now.presetIndex, *slot };
-    const auto step = isUndo ? processor.takeUndoStep (std::move (current)) : processor.takeRedoStep (std::move (current));
+    const auto step = isUndo ? slots.takeUndoStep (std::move (current)) : slots.takeRedoStep (std::move (current));
 
     if (! step)
         return false;
 
-    processor.setEditedSlot (step->slot);
+    slots.setEditedSlot (step->slot);
     beforeStore();
     if (! store (*step, now.version))
         return false;
@@ -100,17 +100,17 @@ bool DunmoCurveActions::redo()
 
 bool DunmoCurveActions::copySlotTo (int targetSlot)
 {
-    const auto source = processor.getEditedSlot();
-    if (targetSlot == source || targetSlot < 0 || targetSlot >= VelmoDunmoProcessor::slotCount)
+    const auto source = slots.getEditedSlot();
+    if (targetSlot == source || targetSlot < 0 || targetSlot >= DunmoCurveSlots::slotCount)
         return false;
 
-    const auto from = processor.getSlotSnapshot (source);
-    auto to = processor.getSlotSnapshot (targetSlot);
-    processor.recordCurveStep ({ std::move (to.curve), to.presetIndex, targetSlot, to.version });
+    const auto from = slots.getSnapshot (source);
+    auto to = slots.getSnapshot (targetSlot);
+    slots.recordStep ({ std::move (to.curve), to.presetIndex, targetSlot, to.restoreCount });
     beforeStore();
 
     // The edited slot stays on screen: only its version is new.
-    const auto stored = processor.setSlotCurveIfUnchanged (targetSlot, from.version, from.curve, from.presetIndex);
+    const auto stored = slots.setCurveIfUnchanged (targetSlot, to.version, from.curve, from.presetIndex);
     if (! stored)
         return false;
 
@@ -123,7 +123,7 @@ bool DunmoCurveActions::copySlotTo (int targetSlot)
 
 void DunmoCurveActions::copy()
 {
-    writeClipboard (DunmoCurveText::toText (processor.getCurve()));
+    writeClipboard (DunmoCurveText::toText (slots.getCurve()));
     tell (text ("Curve copied as text.", "Curva copiada como texto."));
 }
 
@@ -163,7 +163,7 @@ bool DunmoCurveActions::loadFile (const juce::File& file)
 
 bool DunmoCurveActions::saveFile (const juce::File& file)
 {
-    const auto result = DunmoCurveFile::save (processor.getCurve(), file);
+    const auto result = DunmoCurveFile::save (slots.getCurve(), file);
 
     if (result.problem != DunmoCurveText::Problem::none)
     {
@@ -183,7 +183,7 @@ void DunmoCurveActions::chooseFileToSave()
     // A folder that cannot be made leaves the chooser wherever the system starts it.
     (void) folder.createDirectory();
 
-    const auto preset = processor.getCurveSnapshot().presetIndex;
+    const auto preset = slots.getSnapshot().presetIndex;
     const auto name = preset >= 0 && preset < factoryCurveCount() ? factoryCurveName (preset) : text ("Custom curve", "Curva propia");
 
     choosingFile = true;
@@ -246,18 +246,18 @@ juce::PopupMenu DunmoCurveActions::createMenu() const
     { return slot ? name + " (" + slotName (*slot).toLowerCase() + ")" : name; };
 
     juce::PopupMenu menu;
-    menu.addItem (item (undoItem, withSlot (text ("Undo", "Deshacer"), processor.getUndoSlot()), processor.canUndoCurve(), commandKey ('z')));
-    menu.addItem (item (redoItem, withSlot (text ("Redo", "Rehacer"), processor.getRedoSlot()), processor.canRedoCurve(), commandKey ('z', true)));
+    menu.addItem (item (undoItem, withSlot (text ("Undo", "Deshacer"), slots.getUndoSlot()), slots.canUndo(), commandKey ('z')));
+    menu.addItem (item (redoItem, withSlot (text ("Redo", "Rehacer"), slots.getRedoSlot()), slots.canRedo(), commandKey ('z', true)));
     menu.addSeparator();
     menu.addItem (item (copyItem, text ("Copy curve", "Copiar curva"), true, commandKey ('c')));
     menu.addItem (item (pasteItem, text ("Paste curve", "Pegar curva"), clipboardHasText, commandKey ('v')));
 
-    juce::PopupMenu slots;
-    const auto edited = processor.getEditedSlot();
-    for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
+    juce::PopupMenu targets;
+    const auto edited = slots.getEditedSlot();
+    for (int slot = 0; slot < DunmoCurveSlots::slotCount; ++slot)
         if (slot != edited)
-            slots.addItem (copySlotToFirstItem + slot, slotName (slot));
-    menu.addSubMenu (text ("Copy slot to", "Copiar slot a"), slots);
+            targets.addItem (copySlotToFirstItem + slot, slotName (slot));
+    menu.addSubMenu (text ("Copy slot to", "Copiar slot a"), targets);
     menu.addSeparator();
     menu.addItem (item (saveItem, text ("Save curve...", "Guardar curva..."), ! choosingFile));
     menu.addItem (item (loadItem, text ("Load curve...", "Cargar curva..."), ! choosingFile));
@@ -301,7 +301,7 @@ void DunmoCurveActions::perform (int menuItem)
             chooseFileToLoad();
             break;
         default:
-            if (menuItem >= copySlotToFirstItem && menuItem < copySlotToFirstItem + VelmoDunmoProcessor::slotCount)
+            if (menuItem >= copySlotToFirstItem && menuItem < copySlotToFirstItem + DunmoCurveSlots::slotCount)
                 copySlotTo (menuItem - copySlotToFirstItem);
             break;
     }

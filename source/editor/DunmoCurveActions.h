@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VelmoDunmoProcessor.h"
+#include "curve/DunmoCurveSlots.h"
 #include "curve/DunmoCurveText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +29,7 @@ public:
     // showCurve puts on screen a curve and its preset index that the processor now holds as the
     // given version; showMessage shows a short message; language gives the tips' language (0
     // English, 1 Spanish).
-    DunmoCurveActions (VelmoDunmoProcessor& processor,
+    DunmoCurveActions (DunmoCurveSlots& slots,
                        std::function<void (const DunmoCurve&, int, int)> showCurve,
                        std::function<void (const juce::String&)> showMessage,
                        std::function<int()> language);
@@ -92,7 +92,7 @@ private:
     juce::String describe (const DunmoCurveText::Result& result) const;
     void tell (const juce::String& message);
 
-    VelmoDunmoProcessor& processor;
+    DunmoCurveSlots& slots;
     std::function<void (const DunmoCurve&, int, int)> showCurve;
     std::function<void (const juce::String&)> showMessage;
     std::function<int()> language;

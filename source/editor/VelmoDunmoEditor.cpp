@@ -98,10 +98,10 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth }, { p.getParameterState(), ParamIDs::listen }, { p.getParameterState(), ParamIDs::delta }, { p.getParameterState(), ParamIDs::rateMode }, { p.getParameterState(), ParamIDs::swing }, { p.getParameterState(), ParamIDs::stereoMode } }
     , lookAndFeel (editorAccents)
     , curveActions (
-          p, [this] (const DunmoCurve& curve, int presetIndex, int version)
+          p.getCurveSlots(), [this] (const DunmoCurve& curve, int presetIndex, int version)
           {
               // Undo and redo make the step's slot the edited one before they show it.
-              shownSlot = processorRef.getEditedSlot();
+              shownSlot = processorRef.getCurveSlots().getEditedSlot();
               showCurve (curve, presetIndex, version);
               refreshSlotButtons();
           },
@@ -138,8 +138,8 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     { presetBoxChanged(); };
     addAndMakeVisible (presetBox);
 
-    shownSlot = processorRef.getEditedSlot();
-    const auto stored = processorRef.getSlotSnapshot (shownSlot);
+    shownSlot = processorRef.getCurveSlots().getEditedSlot();
+    const auto stored = processorRef.getCurveSlots().getSnapshot (shownSlot);
     showCurve (stored.curve, stored.presetIndex, stored.version);
 
     setupCaption (slotLabel, "SLOT", juce::Justification::centredRight, Palette::muted);
@@ -150,7 +150,7 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
         { slotClicked (slot, juce::ModifierKeys::currentModifiers.isAltDown()); };
         // The first click of the two has already made it the edited slot.
         button->onDoubleClick = [this, slot]
-        { processorRef.requestPlayingSlot (slot); };
+        { processorRef.getCurveSlots().requestPlayingSlot (slot); };
         addAndMakeVisible (button);
     }
     refreshSlotButtons();
@@ -506,7 +506,7 @@ void VelmoDunmoEditor::curveEdited (const DunmoCurve& edited)
 {
     // The edit was made on the curve shown, so it goes only over that one: a state restored since
     // stays, and the next tick shows it and ends the gesture.
-    if (const auto stored = processorRef.setSlotCurveIfUnchanged (shownSlot, lastCurveVersion, edited, customPresetIndex))
+    if (const auto stored = processorRef.getCurveSlots().setCurveIfUnchanged (shownSlot, lastCurveVersion, edited, customPresetIndex))
     {
         // Already shown: the timer must not pull this curve back into the curve editor.
         lastCurveVersion = *stored;
@@ -527,7 +527,7 @@ void VelmoDunmoEditor::presetBoxChanged()
 void VelmoDunmoEditor::stepFactoryCurve (int delta)
 {
     // Anything but a factory index steps as Custom: a foreign state may hold any int.
-    const auto current = processorRef.getPresetIndex();
+    const auto current = processorRef.getCurveSlots().getPresetIndex();
     loadFactoryCurve (delta > 0 ? nextFactoryCurveIndex (current) : previousFactoryCurveIndex (current));
 }
 
@@ -548,20 +548,20 @@ void VelmoDunmoEditor::slotClicked (int slot, bool playInstead)
 {
     if (playInstead)
     {
-        processorRef.requestPlayingSlot (slot);
+        processorRef.getCurveSlots().requestPlayingSlot (slot);
         return;
     }
 
-    processorRef.setEditedSlot (slot);
-    shownSlot = processorRef.getEditedSlot();
-    const auto stored = processorRef.getSlotSnapshot (shownSlot);
+    processorRef.getCurveSlots().setEditedSlot (slot);
+    shownSlot = processorRef.getCurveSlots().getEditedSlot();
+    const auto stored = processorRef.getCurveSlots().getSnapshot (shownSlot);
     showCurve (stored.curve, stored.presetIndex, stored.version);
     refreshSlotButtons();
 }
 
 void VelmoDunmoEditor::refreshSlotButtons()
 {
-    const auto playing = processorRef.getPlayingSlot();
+    const auto playing = processorRef.getCurveSlots().getPlayingSlot();
     for (int slot = 0; slot < slotButtons.size(); ++slot)
     {
         slotButtons[slot]->setToggleState (slot == shownSlot, juce::dontSendNotification);
@@ -800,8 +800,8 @@ void VelmoDunmoEditor::timerCallback()
     // already moved lastCurveVersion and are not pulled back. The curve, its version and its preset
     // are read together: a version marked as shown always comes with its own curve.
     // A restored state may also change the edited slot, with or without a new curve.
-    const auto edited = processorRef.getEditedSlot();
-    const auto stored = processorRef.getSlotSnapshot (edited);
+    const auto edited = processorRef.getCurveSlots().getEditedSlot();
+    const auto stored = processorRef.getCurveSlots().getSnapshot (edited);
 
     if (stored.version != lastCurveVersion || edited != shownSlot)
     {

@@ -759,7 +759,7 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
     };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (processor.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
-    EXPECT_EQ (processor.getPresetIndex(), 1);
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 1);
 
     // The words for the lowest values, in any case, and plain note numbers.
     const auto words = runRender ({ "--state", path ("state.bin"), "--trigger-low-cut", "OFF", "--midi-out-note", "off", "--midi-note", "127",
@@ -786,8 +786,8 @@ TEST_F (RenderTest, EveryOptionReachesTheSavedState)
     EXPECT_EQ (againState, state);
 
     processor.setStateInformation (customState.getData(), (int) customState.getSize());
-    EXPECT_EQ (processor.getPresetIndex(), -1);
-    const auto curve = processor.getCurve();
+    EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), -1);
+    const auto curve = processor.getCurveSlots().getCurve();
     ASSERT_EQ (curve.points.size(), 3u);
     EXPECT_FLOAT_EQ (curve.points[1].x, 0.4f);
     EXPECT_FLOAT_EQ (curve.points[1].bend, 0.3f);
@@ -1163,10 +1163,10 @@ TEST_F (RenderTest, SlotOptionsReachTheSlotsInTheSavedState)
         for (int slot = 0; slot < VelmoDunmoProcessor::slotCount; ++slot)
         {
             const auto changed = slotCase.presets.find (slot);
-            EXPECT_EQ (processor.getSlotPresetIndex (slot), changed != slotCase.presets.end() ? changed->second : fresh.getSlotPresetIndex (slot)) << "slot " << slot + 1;
+            EXPECT_EQ (processor.getCurveSlots().getPresetIndex (slot), changed != slotCase.presets.end() ? changed->second : fresh.getCurveSlots().getPresetIndex (slot)) << "slot " << slot + 1;
             if (changed != slotCase.presets.end() && changed->second < 0)
             {
-                EXPECT_FLOAT_EQ (processor.getSlotCurve (slot).points[0].y, 0.25f) << "slot " << slot + 1;
+                EXPECT_FLOAT_EQ (processor.getCurveSlots().getCurve (slot).points[0].y, 0.25f) << "slot " << slot + 1;
             }
         }
     }

@@ -67,7 +67,7 @@ juce::String describeSettings (VelmoDunmoProcessor& processor, double tempoBpm)
 {
     static const char* triggers[] = { "Sync", "MIDI", "Audio" };
     // The curve of the slot that plays first.
-    const auto preset = processor.getSlotPresetIndex (juce::jlimit (1, VelmoDunmoProcessor::slotCount, (int) readParameter (processor, ParamIDs::pattern)) - 1);
+    const auto preset = processor.getCurveSlots().getPresetIndex (juce::jlimit (1, VelmoDunmoProcessor::slotCount, (int) readParameter (processor, ParamIDs::pattern)) - 1);
     return juce::String (triggers[juce::jlimit (0, 2, (int) readParameter (processor, ParamIDs::trigger))]) + ", " + describeCycle (processor, tempoBpm) + describeSwingAndStereo (processor) + ", " + (preset >= 0 ? factoryCurveName (preset) : juce::String ("custom curve")) + ", depth " + juce::String (readParameter (processor, ParamIDs::depth), 1) + " %" + describeAdditions (processor);
 }
 

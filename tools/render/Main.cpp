@@ -71,7 +71,7 @@ void loadPreset (VelmoDunmoProcessor& processor, int slot, const juce::String& t
                            RenderError::usage);
     }
 
-    processor.setSlotCurve (slot, DunmoCurve::fromFactory (index), index);
+    processor.getCurveSlots().setCurve (slot, DunmoCurve::fromFactory (index), index);
 }
 
 // The editor's "Load curve..." reader, so a file it refuses is refused here for the same reason,
@@ -82,7 +82,7 @@ void loadCurve (VelmoDunmoProcessor& processor, int slot, const juce::File& file
     if (! result.curve)
         throw RenderError (("cannot read curve " + pathOf (file) + slotName (slot) + ": " + DunmoCurveMessages::describe (result)).toStdString());
 
-    processor.setSlotCurve (slot, *result.curve, customPresetIndex);
+    processor.getCurveSlots().setCurve (slot, *result.curve, customPresetIndex);
 }
 
 // The state as the options left it, written beside its target now and moved into place only when

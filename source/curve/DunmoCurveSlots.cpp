@@ -1,0 +1,252 @@
+#include "DunmoCurveSlots.h"
+
+#include "FactoryCurves.h"
+
+namespace
+{
+int clampSlot (int slot) noexcept
+{
+    return std::clamp (slot, 0, DunmoCurveSlots::slotCount - 1);
+}
+
+DunmoCurve factoryCurveOfSlot (int slot)
+{
+    const auto preset = slotDefaultFactoryIndex (slot);
+    return preset < 0 ? DunmoCurve() : DunmoCurve::fromFactory (preset);
+}
+
+DunmoCurve sanitisedCopy (const DunmoCurve& curve)
+{
+    auto copy = curve;
+    copy.sanitise();
+    return copy;
+}
+
+bool samePoints (const DunmoCurve& a, const DunmoCurve& b)
+{
+    return std::equal (a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                       [] (const auto& p, const auto& q)
+                       { return p.x == q.x && p.y == q.y && p.bend == q.bend; });
+}
+} // namespace
+
+DunmoCurveSlots::DunmoCurveSlots()
+    : tables ((size_t) slotCount)
+{
+    for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
+    {
+        curves[slot] = factoryCurveOfSlot ((int) slot);
+        curves[slot].fillTable (tables[slot].data());
+        presets[slot] = std::max (0, slotDefaultFactoryIndex ((int) slot));
+        versions[slot] = latestVersion;
+    }
+}
+
+int DunmoCurveSlots::getEditedSlot() const noexcept
+{
+    return editedSlot.load();
+}
+
+void DunmoCurveSlots::setEditedSlot (int slot)
+{
+    editedSlot.store (clampSlot (slot));
+}
+
+int DunmoCurveSlots::getPlayingSlot() const noexcept
+{
+    return playingSlot.load (std::memory_order_relaxed);
+}
+
+void DunmoCurveSlots::requestPlayingSlot (int slot) noexcept
+{
+    playingRequest.store (clampSlot (slot));
+}
+
+int DunmoCurveSlots::takePlayingRequest() noexcept
+{
+    // Nearly every block finds no request: a plain read first spares it the exchange.
+    return playingRequest.load (std::memory_order_relaxed) >= 0 ? playingRequest.exchange (-1) : -1;
+}
+
+void DunmoCurveSlots::publishPlayingSlot (int slot) noexcept
+{
+    playingSlot.store (slot, std::memory_order_relaxed);
+}
+
+DunmoCurveSlots::Snapshot DunmoCurveSlots::getSnapshot (int slot) const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    const auto s = (size_t) clampSlot (slot);
+    return { curves[s], versions[s], presets[s].load(), restoreCount };
+}
+
+DunmoCurveSlots::Snapshot DunmoCurveSlots::getSnapshot() const
+{
+    return getSnapshot (getEditedSlot());
+}
+
+DunmoCurve DunmoCurveSlots::getCurve (int slot) const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return curves[(size_t) clampSlot (slot)];
+}
+
+DunmoCurve DunmoCurveSlots::getCurve() const
+{
+    return getCurve (getEditedSlot());
+}
+
+int DunmoCurveSlots::getPresetIndex (int slot) const noexcept
+{
+    return presets[(size_t) clampSlot (slot)].load();
+}
+
+int DunmoCurveSlots::getPresetIndex() const noexcept
+{
+    return getPresetIndex (getEditedSlot());
+}
+
+int DunmoCurveSlots::getVersion (int slot) const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return versions[(size_t) clampSlot (slot)];
+}
+
+int DunmoCurveSlots::getVersion() const
+{
+    return getVersion (getEditedSlot());
+}
+
+int DunmoCurveSlots::getLatestVersion() const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return latestVersion;
+}
+
+int DunmoCurveSlots::getRestoreCount() const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return restoreCount;
+}
+
+int DunmoCurveSlots::setCurve (int slot, const DunmoCurve& newCurve, int newPresetIndex)
+{
+    auto sanitised = sanitisedCopy (newCurve);
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return store (clampSlot (slot), std::move (sanitised), newPresetIndex);
+}
+
+int DunmoCurveSlots::setCurve (const DunmoCurve& newCurve, int newPresetIndex)
+{
+    return setCurve (getEditedSlot(), newCurve, newPresetIndex);
+}
+
+std::optional<int> DunmoCurveSlots::setCurveIfUnchanged (int slot, int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex)
+{
+    auto sanitised = sanitisedCopy (newCurve);
+    const auto s = clampSlot (slot);
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+
+    if (versions[(size_t) s] != expectedVersion)
+        return std::nullopt;
+
+    return store (s, std::move (sanitised), newPresetIndex);
+}
+
+std::optional<int> DunmoCurveSlots::setCurveIfUnchanged (int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex)
+{
+    return setCurveIfUnchanged (getEditedSlot(), expectedVersion, newCurve, newPresetIndex);
+}
+
+int DunmoCurveSlots::store (int slot, DunmoCurve&& sanitised, int newPresetIndex)
+{
+    const auto s = (size_t) slot;
+    curves[s] = std::move (sanitised);
+    curves[s].fillTable (tables[s].data());
+    presets[s].store (newPresetIndex);
+    versions[s] = ++latestVersion;
+    return latestVersion;
+}
+
+bool DunmoCurveSlots::recordStep (DunmoCurveHistory::Entry before)
+{
+    return history.record (std::move (before));
+}
+
+std::optional<DunmoCurveHistory::Entry> DunmoCurveSlots::takeUndoStep (DunmoCurveHistory::Entry current)
+{
+    return history.undo (std::move (current));
+}
+
+std::optional<DunmoCurveHistory::Entry> DunmoCurveSlots::takeRedoStep (DunmoCurveHistory::Entry current)
+{
+    return history.redo (std::move (current));
+}
+
+bool DunmoCurveSlots::canUndo() const noexcept
+{
+    return history.canUndo();
+}
+
+bool DunmoCurveSlots::canRedo() const noexcept
+{
+    return history.canRedo();
+}
+
+std::optional<int> DunmoCurveSlots::getUndoSlot() const noexcept
+{
+    return history.undoSlot();
+}
+
+std::optional<int> DunmoCurveSlots::getRedoSlot() const noexcept
+{
+    return history.redoSlot();
+}
+
+void DunmoCurveSlots::writeState (juce::XmlElement& parameterXml, juce::MemoryBlock& destination) const
+{
+    std::array<DunmoState::CurveAndPreset, slotCount> saved;
+    {
+        const juce::SpinLock::ScopedLockType lock (curveLock);
+        for (size_t slot = 0; slot < saved.size(); ++slot)
+            saved[slot] = { curves[slot], presets[slot].load() };
+    }
+
+    DunmoState::writeSlots (parameterXml, saved, getEditedSlot());
+    DunmoState::write (parameterXml, saved[0].curve, saved[0].presetIndex, destination);
+}
+
+void DunmoCurveSlots::restoreState (juce::XmlElement& document)
+{
+    std::array<DunmoState::CurveAndPreset, slotCount> restored;
+    for (int slot = 0; slot < slotCount; ++slot)
+        restored[(size_t) slot] = { factoryCurveOfSlot (slot), slotDefaultFactoryIndex (slot) };
+
+    // The first slot's curve is also where a state from before the slots keeps its one curve; a
+    // state without it leaves the first slot as it is.
+    const auto first = DunmoState::takeCurve (document);
+    const auto saved = DunmoState::takeSlots (document);
+
+    for (int slot = 1; slot < slotCount; ++slot)
+        if (saved.has_value() && saved->curves[(size_t) slot].has_value())
+            restored[(size_t) slot] = *saved->curves[(size_t) slot];
+
+    for (auto& slot : restored)
+        slot.curve.sanitise();
+
+    auto firstCurve = first.has_value() ? std::optional<DunmoCurve> (sanitisedCopy (first->curve)) : std::nullopt;
+
+    // All at once under the lock: a snapshot is either wholly before the restore or wholly after
+    // it, and the history refuses any step read before it.
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    history.clearFromAnyThread (++restoreCount);
+
+    if (firstCurve.has_value())
+        store (0, std::move (*firstCurve), first->presetIndex);
+
+    for (size_t slot = 1; slot < (size_t) slotCount; ++slot)
+        if (presets[slot].load() != restored[slot].presetIndex || ! samePoints (curves[slot], restored[slot].curve))
+            store ((int) slot, std::move (restored[slot].curve), restored[slot].presetIndex);
+
+    setEditedSlot (saved.has_value() ? saved->editedSlot : 0);
+}
