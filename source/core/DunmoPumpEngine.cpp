@@ -310,6 +310,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             block.right,
                             detecting ? detectorLeft : nullptr,
                             detecting ? detectorRight : nullptr,
+                            block.detectorSilent ? 0.0f : 0.5f,
                             block.triggerTimes,
                             settings.triggerMode == midiTrigger ? block.triggerCount : 0,
                             triggerDelaySamples,
@@ -484,7 +485,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                     for (int k = 0; k < length; ++k)
                     {
                         const auto j = chunkStart + k;
-                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * loop.detectorScale;
                         const auto fired = trackedKickStep (x, loop.kick, kickState, heard[k]);
 
                         if (fired)
@@ -514,7 +515,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                     for (int k = 0; k < length; ++k)
                     {
                         const auto j = chunkStart + k;
-                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * loop.detectorScale;
                         if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
                             arrivals[arrivalCount++] = k;
                     }

@@ -117,6 +117,8 @@ public:
         const float* sidechainRight = nullptr;
         const int* triggerTimes = nullptr;
         int triggerCount = 0;
+        // The detector hears silence: it was told to listen to a sidechain the host does not give.
+        bool detectorSilent = false;
     };
 
     // What a block leaves for the editor, beside the output itself. A bypassed block is not pumped:
@@ -245,6 +247,8 @@ private:
         float* right;
         const float* detectorLeft;
         const float* detectorRight;
+        // What the mono sum of the detector's two channels is scaled by: a half, or 0 for silence.
+        float detectorScale;
         const int* triggerTimes;
         int triggerCount;
         int triggerDelaySamples;

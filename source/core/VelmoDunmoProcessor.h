@@ -5,6 +5,7 @@
 #include "DunmoHostTransport.h"
 #include "DunmoMidiDelay.h"
 #include "DunmoPumpEngine.h"
+#include "DunmoTriggerSource.h"
 #include "RawParameterValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -130,7 +131,7 @@ private:
 
         RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover,
             bpm, outputTrim, bypass, lookahead, triggerLowCut, triggerHighCut, triggerHold, listen, delta, midiOutNote, rateMode,
-            freeLength, swing, stereoMode, pattern, patternChannel;
+            freeLength, swing, stereoMode, pattern, patternChannel, triggerSource;
     };
 
     using CurveTable = DunmoPumpEngine::CurveTable;
@@ -171,7 +172,7 @@ private:
     // The slot this block asks the engine for: the last of a change of "Pattern", the editor's
     // request and a pattern note; audio thread.
     void choosePatternSlot (const juce::MidiBuffer& midi, DunmoPumpEngine::Settings& settings);
-    void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const;
+    void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block);
     void publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus);
 
     // With curveLock held: a slot's curve, its table and its preset index, under a new version.
@@ -216,6 +217,7 @@ private:
     DunmoHostTransport transport;
 
     DunmoPumpEngine engine;
+    DunmoTriggerSource triggerSource;
 
     // The lookahead the engine plays, in samples: the latency last reported to the host.
     std::atomic<int> lookaheadForAudio { 0 };
