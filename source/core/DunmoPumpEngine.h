@@ -265,7 +265,7 @@ private:
         int kickLeadSamples;
         // Low cut, listen, onset and level tracking: the detector's slower path.
         bool trackKicks, listen, delta, reportKicks;
-        int kickNoteWindowSamples;
+        int kickNoteWindowSamples, kickOnsetLagSamples;
         float bypassTarget, bypassStep;
         // The first cycle's share of a swung pair (0.5 is no swing), and what the pump shapes.
         float swingShare;
