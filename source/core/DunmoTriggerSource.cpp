@@ -21,8 +21,7 @@ DunmoTriggerSource::Heard DunmoTriggerSource::choose (int choice, bool hostSwitc
         return Heard::sidechain;
 
     if (! sidechainCarried && numSamples > 0)
-        sidechainCarried = PumpDsp::peakMagnitude (left, numSamples) > signalFloor
-                           || (right != left && PumpDsp::peakMagnitude (right, numSamples) > signalFloor);
+        sidechainCarried = PumpDsp::peakMagnitude (left, numSamples) > signalFloor || (right != left && PumpDsp::peakMagnitude (right, numSamples) > signalFloor);
 
     return sidechainCarried ? Heard::sidechain : Heard::main;
 }
