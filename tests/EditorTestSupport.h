@@ -169,6 +169,10 @@ public:
     {
         return editor.listenButton;
     }
+    VelmoPillButton& triggerSource()
+    {
+        return editor.triggerSourceButton;
+    }
     VelmoPillButton& delta()
     {
         return editor.deltaButton;
@@ -233,7 +237,7 @@ public:
                 &e.holdKnob.slider, &e.listenButton, &e.lookaheadKnob.slider, &e.latencyLabel, &e.midiOutKnob.slider,
                 &e.deltaButton, &e.freeLengthSlider, &e.rateModeButton, &e.swingKnob.slider, &e.lrButton, &e.midButton,
                 &e.sideButton, e.slotButtons[0], e.slotButtons[1], e.slotButtons[2], e.slotButtons[3], e.slotButtons[4],
-                e.slotButtons[5], e.slotButtons[6], e.slotButtons[7]};
+                e.slotButtons[5], e.slotButtons[6], e.slotButtons[7], &e.triggerSourceButton};
     }
 
     // Bounds of a control or a backdrop panel by name.
@@ -303,6 +307,8 @@ public:
             {"highCut", &e.highCutKnob.slider},
             {"hold", &e.holdKnob.slider},
             {"LISTEN", &e.listenButton},
+            {"SOURCE", &e.triggerSourceButton},
+            {"sourceCaption", &e.triggerSourceCaption},
             {"lookahead", &e.lookaheadKnob.slider},
             {"lookahead caption", &e.lookaheadKnob.label},
             {"latencyCaption", &e.latencyCaption},

@@ -378,6 +378,7 @@ TEST_F (EditorTest, ModeControlsFollowTriggerAndBand)
             // Listen hears the detector, which runs in Audio mode only; delta works in every mode.
             EXPECT_EQ (access->listen().isEnabled(), trigger == 2);
             EXPECT_FLOAT_EQ (access->listen().getAlpha(), trigger == 2 ? 1.0f : 0.4f);
+            EXPECT_EQ (access->triggerSource().isEnabled(), trigger == 2);
             EXPECT_TRUE (access->delta().isEnabled());
 
             EXPECT_EQ (access->modeHint().getText(), hints[trigger]);
@@ -391,7 +392,8 @@ TEST_F (EditorTest, DetectorPanelOpensFromTheTriggerAreaInPlaceOfTheKnobs)
     auto& a = *access;
     const std::vector<juce::Component*> knobs = {&a.depth().slider, &a.mix().slider, &a.smooth().slider, &a.nudge().slider, &a.spread().slider, &a.bpm().slider, &a.depth().label, &a.bpm().label};
     const std::vector<juce::Component*> panel = {&a.lowCut().slider, &a.highCut().slider, &a.hold().slider, &a.lookahead().slider, &a.midiOut().slider,
-                                                 &a.lowCut().label, &a.midiOut().label, &a.listen(), &a.delta(), &a.latency()};
+                                                 &a.lowCut().label, &a.midiOut().label, &a.listen(), &a.delta(), &a.latency(),
+                                                 &a.triggerSource()};
     const auto expectOpen = [&] (bool open, const char* where)
     {
         SCOPED_TRACE (where);
@@ -1001,6 +1003,16 @@ TEST_F (EditorTest, EveryControlSetsItsOwnParameterAndFollowsTheHost)
         {"lookahead", ParamIDs::lookahead, 5.0f, {0.0f, 10.0f}, slider (a.lookahead().slider)},
         {"midiOut", ParamIDs::midiOutNote, 36.0f, {-1.0f, 127.0f}, slider (a.midiOut().slider)},
         {"LISTEN", ParamIDs::listen, 1.0f, {0.0f, 1.0f}, toggle (a.listen())},
+        // A click takes the next source, from Sidechain round to Auto; the pill names the choice.
+        {"SOURCE", ParamIDs::triggerSource, 0.0f, {1.0f, 2.0f}, {[&a] (float)
+                                                                 { a.triggerSource().onClick(); },
+                                                                 [this, &a] (float v)
+                                                                 {
+                                                                     editor->timerCallback();
+                                                                     const char* texts[] = {"AUTO", "INPUT", "S/CHAIN"};
+                                                                     return a.triggerSource().getButtonText() == texts[(int) v]
+                                                                            && a.triggerSource().getToggleState() == (v != 0.0f);
+                                                                 }}},
         {"DELTA", ParamIDs::delta, 1.0f, {0.0f, 1.0f}, toggle (a.delta())},
         {"swing", ParamIDs::swing, 33.0f, {0.0f, 100.0f}, slider (a.swing().slider)},
         {"freeLength", ParamIDs::freeLength, 250.0f, {4000.0f, 12.5f}, slider (a.freeLength())},
@@ -1149,6 +1161,7 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
         {&a.lookahead().slider, "Lookahead"},
         {&a.midiOut().slider, "MIDI Out Note"},
         {&a.listen(), "Trigger Listen"},
+        {&a.triggerSource(), "Trigger Source"},
         {&a.delta(), "Delta"},
         {&a.detector(), "Detector settings"},
     };
@@ -1236,8 +1249,8 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     for (auto* c : editor->createFocusTraverser()->getAllComponents (editor.get()))
         if (c->getExplicitFocusOrder() > 0)
             openControls.push_back (c);
-    const std::vector<juce::Component*> panelTurn = {&a.curveEditor(), &a.lowCut().slider, &a.highCut().slider, &a.hold().slider, &a.listen(),
-                                                     &a.lookahead().slider, &a.midiOut().slider, &a.delta(), &a.detector(), &a.sync()};
+    const std::vector<juce::Component*> panelTurn = {&a.curveEditor(), &a.lowCut().slider, &a.highCut().slider, &a.hold().slider, &a.triggerSource(),
+                                                     &a.listen(), &a.lookahead().slider, &a.midiOut().slider, &a.delta(), &a.detector(), &a.sync()};
     const auto start = std::find (openControls.begin(), openControls.end(), &a.curveEditor());
     ASSERT_LE (std::distance (start, openControls.end()), (std::ptrdiff_t) openControls.size());
     ASSERT_GE (std::distance (start, openControls.end()), (std::ptrdiff_t) panelTurn.size());

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "core/DunmoTriggerSource.h"
 #include "core/PumpDsp.h"
 #include "core/VelmoCrossover.h"
 
@@ -753,6 +754,84 @@ TEST (AudioTrigger, SidechainWhenEnabledElseMainInput)
             EXPECT_LT (f.processor.getReadout().phase, 1.0f);
         }
     }
+}
+
+// "Trigger Source" against the sidechain bus being there and where the kick is.
+TEST (AudioTrigger, TriggerSourceChoosesWhatTheDetectorHears)
+{
+    struct Case
+    {
+        float choice;
+        bool sidechainOn;
+        bool kickOnSidechain;
+        bool restarts;
+    };
+
+    const Case cases[] = {
+        // Auto where the host switches the sidechain: the bus decides, as it always did.
+        { 0, false, false, true },
+        { 0, true, false, false },
+        { 0, true, true, true },
+        // Input: the main input whatever the sidechain carries.
+        { 1, true, false, true },
+        { 1, true, true, false },
+        { 1, false, false, true },
+        // Sidechain: only the sidechain, and nothing at all without one.
+        { 2, true, true, true },
+        { 2, true, false, false },
+        { 2, false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EngineFixture f;
+        f.useRampCurve();
+        f.set (ParamIDs::smooth, 0.0f);
+        f.set (ParamIDs::trigger, 2.0f);
+        f.set (ParamIDs::triggerSource, c.choice);
+        f.processor.getBus (true, 1)->enable (c.sidechainOn);
+        f.processor.prepareToPlay (48000.0, 4800);
+
+        juce::AudioBuffer<float> buffer (c.sidechainOn ? 4 : 2, 4800);
+        buffer.clear();
+        const auto first = c.kickOnSidechain ? 2 : 0;
+        for (int i = 0; i < 4800; ++i)
+            for (int ch = first; ch < first + 2; ++ch)
+                buffer.setSample (ch, i, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) i / 48000.0f));
+        f.process (buffer);
+        EXPECT_EQ (f.processor.getReadout().phase < 1.0f, c.restarts)
+            << "choice " << c.choice << ", sidechain " << c.sidechainOn << ", kick on the sidechain " << c.kickOnSidechain;
+    }
+}
+
+// An LV2 host passes its sidechain ports whether or not anything feeds them: "Auto" hears the main
+// input until the sidechain carries a signal, then the sidechain, through its silences too, until
+// the next prepare.
+TEST (AudioTrigger, AutoSourceWhereTheSidechainIsAlwaysThere)
+{
+    using Heard = DunmoTriggerSource::Heard;
+    const std::vector<float> silence (256, 0.0f), whisper (256, 0.5f * DunmoTriggerSource::signalFloor);
+    std::vector<float> tick (256, 0.0f);
+    tick[200] = -2.0f * DunmoTriggerSource::signalFloor;
+
+    DunmoTriggerSource source;
+    auto heard = [&] (const std::vector<float>& left, const std::vector<float>& right)
+    { return source.choose (DunmoTriggerSource::automatic, false, left.data(), right.data(), 256); };
+
+    EXPECT_EQ (heard (silence, silence), Heard::main);
+    EXPECT_EQ (heard (whisper, whisper), Heard::main);
+    EXPECT_EQ (heard (silence, tick), Heard::sidechain);
+    EXPECT_EQ (heard (silence, silence), Heard::sidechain);
+
+    source.reset();
+    EXPECT_EQ (heard (silence, silence), Heard::main);
+    // No sidechain at all, and the explicit choices, do not depend on what it carried.
+    EXPECT_EQ (source.choose (DunmoTriggerSource::automatic, false, nullptr, nullptr, 256), Heard::main);
+    EXPECT_EQ (source.choose (DunmoTriggerSource::sidechainInput, false, silence.data(), silence.data(), 256), Heard::sidechain);
+    EXPECT_EQ (source.choose (DunmoTriggerSource::mainInput, false, tick.data(), tick.data(), 256), Heard::main);
+    EXPECT_FALSE (source.hasSidechainCarried());
+    // A host that switches its sidechain on only where it routes one is taken at its word.
+    EXPECT_EQ (source.choose (DunmoTriggerSource::automatic, true, silence.data(), silence.data(), 256), Heard::sidechain);
 }
 
 TEST (GainStage, DepthMixAndSmoothingInTheProcessor)

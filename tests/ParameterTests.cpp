@@ -45,6 +45,7 @@ const Expected expectedParameters[] = {
     { "stereoMode", "Stereo", 0, 2, 1, 1, 0, "", "L/R", 3 },
     { "pattern", "Pattern", 1, 8, 1, 1, 1, "", "1", 4 },
     { "patternChannel", "Pattern Channel", 0, 16, 1, 1, 0, "", "Off", 4 },
+    { "triggerSource", "Trigger Source", 0, 2, 1, 1, 0, "", "Auto", 5 },
 };
 } // namespace
 

@@ -647,6 +647,33 @@ TEST (PumpEngine, AKicksNoteHasOneVelocityAtAnyBlockSizeAndLookahead)
     }
 }
 
+TEST (PumpEngine, AKicksNoteCountsTheAttackBeforeTheDetectorHearsIt)
+{
+    // A beater's click, 3 kHz for its first half millisecond, over a 55 Hz body 4 dB below it:
+    // the click is over before the detector's low band has risen, yet it is the kick's peak.
+    constexpr int length = 9600, onset = 1000;
+    std::vector<float> kick ((size_t) length, 0.0f);
+    for (int n = onset; n < length; ++n)
+    {
+        const auto t = (double) (n - onset) / sampleRate;
+        kick[(size_t) n] = (float) (0.48 * std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * t) * std::exp (-t / 0.0005)
+                                    + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t) * std::exp (-t / 0.2));
+    }
+    const auto peak = *std::max_element (kick.begin(), kick.begin() + onset + 480, [] (float a, float b) { return std::abs (a) < std::abs (b); });
+
+    for (const auto lookahead : { 0, 240 })
+    {
+        Engine e;
+        e.engine.setLookaheadSamples (lookahead);
+        e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
+        e.settings.reportKicks = true;
+        e.run (length, 1.0f, {}, kick.data());
+
+        ASSERT_EQ (e.engine.getKickRestartCount(), 1) << lookahead;
+        EXPECT_EQ (e.engine.getKickRestarts()[0].velocity, PumpDsp::kickVelocity (std::abs (peak))) << lookahead;
+    }
+}
+
 namespace
 {
 // How far apart two phases are around the cycle.
@@ -973,3 +1000,4 @@ TEST (PumpEngine, AudioKicksSwitchSlotsOnTheirRestart)
     EXPECT_LT (at, 2200);
     EXPECT_EQ (left.back(), 0.75f);
 }
+

@@ -162,6 +162,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout create()
             .withValueFromStringFunction ([] (const juce::String& text)
                                           { return text.trim().equalsIgnoreCase ("off") ? 0 : text.getIntValue(); })));
 
+    // What the kick detector hears. "Auto" is what the detector always did where the host switches
+    // its sidechain off, so a state saved before this choice existed plays as it did.
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::triggerSource, 5 }, "Trigger Source",
+                                                              juce::StringArray { "Auto", "Input", "Sidechain" }, 0));
+
     return layout;
 }
 } // namespace DunmoParameterLayout

@@ -29,7 +29,8 @@ DunmoParameterReader::DunmoParameterReader (const juce::AudioProcessorValueTreeS
       swing (state, ParamIDs::swing),
       stereoMode (state, ParamIDs::stereoMode),
       patternValue (state, ParamIDs::pattern),
-      patternChannelValue (state, ParamIDs::patternChannel)
+      patternChannelValue (state, ParamIDs::patternChannel),
+      triggerSourceValue (state, ParamIDs::triggerSource)
 {
 }
 
@@ -90,6 +91,11 @@ float DunmoParameterReader::pattern() const noexcept
 int DunmoParameterReader::patternChannel() const noexcept
 {
     return juce::roundToInt (patternChannelValue.load());
+}
+
+int DunmoParameterReader::triggerSource() const noexcept
+{
+    return juce::roundToInt (triggerSourceValue.load());
 }
 
 float DunmoParameterReader::lookaheadMs() const noexcept

@@ -20,6 +20,8 @@ public:
     // "Pattern" as the host set it (1-based), and the channel of the pattern notes (0: off).
     float pattern() const noexcept;
     int patternChannel() const noexcept;
+    // What the kick detector listens to: a DunmoTriggerSource choice.
+    int triggerSource() const noexcept;
     float lookaheadMs() const noexcept;
     float bpm() const noexcept;
     float outputTrimDb() const noexcept;
@@ -28,5 +30,5 @@ public:
 private:
     RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover, bpmValue,
         outputTrim, bypassValue, lookahead, triggerLowCut, triggerHighCut, triggerHold, listen, delta, midiOut, rateMode,
-        freeLength, swing, stereoMode, patternValue, patternChannelValue;
+        freeLength, swing, stereoMode, patternValue, patternChannelValue, triggerSourceValue;
 };

@@ -33,14 +33,28 @@ struct Avx2Kernels
 #endif
 
 // One detector step on the block's mono trigger source with the low cut, the onset and level
-// tracking and what the detector hears. Returns whether a kick fired.
-inline bool trackedKickStep (float x, const PumpDsp::KickCoefficients& k, PumpDsp::KickDetectorState& d, float& heard) noexcept
+// tracking and what the detector hears. Returns whether a kick fired. `onsetLag` is how many
+// samples the envelope leaves quiet after a kick's true onset.
+inline bool trackedKickStep (float x, const PumpDsp::KickCoefficients& k, int onsetLag, PumpDsp::KickDetectorState& d,
+                             float& heard) noexcept
 {
     if (k.highPass > 0.0f)
         x = PumpDsp::kickLowCut (x, k.highPass, d.high1, d.high2);
 
     const auto fired = PumpDsp::kickDetectorStep (x, k, d.low1, d.low2, d.envelope, d.armed, d.hold);
     heard = d.low2;
+
+    const auto magnitude = std::abs (x);
+
+    // The loudest input of the last one or two onset lags, kept in stretches of that length: a
+    // beater's click is often the kick's peak, and it is over before the low band has risen.
+    d.recentPeak = std::max (d.recentPeak, magnitude);
+    if (++d.recentSamples >= onsetLag)
+    {
+        d.earlierPeak = d.recentPeak;
+        d.recentPeak = 0.0f;
+        d.recentSamples = 0;
+    }
 
     if (d.envelope < k.floor)
     {
@@ -49,8 +63,12 @@ inline bool trackedKickStep (float x, const PumpDsp::KickCoefficients& k, PumpDs
     }
     else
     {
+        // Rising out of quiet: the kick's level counts from its true onset.
+        if (d.rising == 0)
+            d.peak = std::max ({ d.earlierPeak, d.recentPeak, magnitude });
+
         ++d.rising;
-        d.peak = std::max (d.peak, std::abs (x));
+        d.peak = std::max (d.peak, magnitude);
     }
 
     return fired;
@@ -310,6 +328,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             block.right,
                             detecting ? detectorLeft : nullptr,
                             detecting ? detectorRight : nullptr,
+                            block.detectorSilent ? 0.0f : 0.5f,
                             block.triggerTimes,
                             settings.triggerMode == midiTrigger ? block.triggerCount : 0,
                             triggerDelaySamples,
@@ -330,6 +349,7 @@ DunmoPumpEngine::Readout DunmoPumpEngine::process (const Settings& settings, con
                             settings.delta,
                             reportKicks,
                             (int) std::lround (kickNoteWindowSeconds * sampleRate),
+                            std::max (1, (int) std::lround (kickOnsetLagSeconds * sampleRate)),
                             settings.bypass ? 1.0f : 0.0f,
                             bypassFadeStep,
                             swinging ? 0.5f + 0.25f * std::min (settings.swingFraction, 1.0f) : 0.5f,
@@ -484,8 +504,8 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                     for (int k = 0; k < length; ++k)
                     {
                         const auto j = chunkStart + k;
-                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
-                        const auto fired = trackedKickStep (x, loop.kick, kickState, heard[k]);
+                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * loop.detectorScale;
+                        const auto fired = trackedKickStep (x, loop.kick, loop.kickOnsetLagSamples, kickState, heard[k]);
 
                         if (fired)
                         {
@@ -514,7 +534,7 @@ DunmoPumpEngine::LoopResult DunmoPumpEngine::processSamples (const SampleLoop& l
                     for (int k = 0; k < length; ++k)
                     {
                         const auto j = chunkStart + k;
-                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * 0.5f;
+                        const auto x = (loop.detectorLeft[j] + loop.detectorRight[j]) * loop.detectorScale;
                         if (PumpDsp::kickDetectorStep (x, loop.kick, low1, low2, envelope, armed, hold))
                             arrivals[arrivalCount++] = k;
                     }

@@ -117,6 +117,8 @@ public:
         const float* sidechainRight = nullptr;
         const int* triggerTimes = nullptr;
         int triggerCount = 0;
+        // The detector hears silence: it was told to listen to a sidechain the host does not give.
+        bool detectorSilent = false;
     };
 
     // What a block leaves for the editor, beside the output itself. A bypassed block is not pumped:
@@ -245,6 +247,8 @@ private:
         float* right;
         const float* detectorLeft;
         const float* detectorRight;
+        // What the mono sum of the detector's two channels is scaled by: a half, or 0 for silence.
+        float detectorScale;
         const int* triggerTimes;
         int triggerCount;
         int triggerDelaySamples;
@@ -261,7 +265,7 @@ private:
         int kickLeadSamples;
         // Low cut, listen, onset and level tracking: the detector's slower path.
         bool trackKicks, listen, delta, reportKicks;
-        int kickNoteWindowSamples;
+        int kickNoteWindowSamples, kickOnsetLagSamples;
         float bypassTarget, bypassStep;
         // The first cycle's share of a swung pair (0.5 is no swing), and what the pump shapes.
         float swingShare;

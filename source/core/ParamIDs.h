@@ -32,6 +32,7 @@ inline const juce::String swing { "swing" };
 inline const juce::String stereoMode { "stereoMode" };
 inline const juce::String pattern { "pattern" };
 inline const juce::String patternChannel { "patternChannel" };
+inline const juce::String triggerSource { "triggerSource" };
 } // namespace ParamIDs
 
 struct RateDivision

@@ -582,6 +582,10 @@ struct KickDetectorState
     // Samples since the envelope last rose out of quiet, and the loudest input since then.
     int rising = 0;
     float peak = 0.0f;
+    // The loudest input of the current stretch of the onset's lag and of the stretch before it,
+    // and the samples in the current one: a kick's attack comes before its envelope rises.
+    float recentPeak = 0.0f, earlierPeak = 0.0f;
+    int recentSamples = 0;
     // The last kick's note, while it waits for its restart and for its level window to close:
     // samples left of each, and its loudest input so far (no note waits while `noteWait` < 0).
     int noteWait = -1, noteWindow = 0;
@@ -590,7 +594,8 @@ struct KickDetectorState
     bool isFinite() const noexcept
     {
         return std::isfinite (low1) && std::isfinite (low2) && std::isfinite (envelope) && std::isfinite (high1)
-               && std::isfinite (high2) && std::isfinite (peak) && std::isfinite (notePeak);
+               && std::isfinite (high2) && std::isfinite (peak) && std::isfinite (notePeak) && std::isfinite (recentPeak)
+               && std::isfinite (earlierPeak);
     }
 };
 

@@ -56,6 +56,7 @@ void VelmoDunmoProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     updateLatency();
     engine.setLookaheadSamples (lookaheadForAudio.load());
     midiInOut.prepare();
+    triggerSource.reset();
 }
 
 void VelmoDunmoProcessor::releaseResources() {}
@@ -123,20 +124,33 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
                         reader.midiOutNote(), engine.getSampleRate());
 }
 
-void VelmoDunmoProcessor::viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const
+void VelmoDunmoProcessor::viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block)
 {
-    // The kick detector listens to the sidechain when the host feeds one, else to the main input.
-    if (getBusCount (true) < 2)
-        return;
+    const float* left = nullptr;
+    const float* right = nullptr;
 
-    const auto sidechainChannels = getChannelCountOfBus (true, 1);
-    const auto offset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-
-    if (sidechainChannels >= 1 && offset + sidechainChannels <= buffer.getNumChannels())
+    if (getBusCount (true) >= 2)
     {
-        block.sidechainLeft = buffer.getReadPointer (offset);
-        block.sidechainRight = sidechainChannels >= 2 ? buffer.getReadPointer (offset + 1) : block.sidechainLeft;
+        const auto sidechainChannels = getChannelCountOfBus (true, 1);
+        const auto offset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+
+        if (sidechainChannels >= 1 && offset + sidechainChannels <= buffer.getNumChannels())
+        {
+            left = buffer.getReadPointer (offset);
+            right = sidechainChannels >= 2 ? buffer.getReadPointer (offset + 1) : left;
+        }
     }
+
+    // An LV2 host has the sidechain ports whether or not it routes anything to them.
+    const auto heard = triggerSource.choose (reader.triggerSource(), wrapperType != wrapperType_LV2, left, right, buffer.getNumSamples());
+
+    if (heard == DunmoTriggerSource::Heard::sidechain)
+    {
+        block.sidechainLeft = left;
+        block.sidechainRight = right;
+    }
+
+    block.detectorSilent = heard == DunmoTriggerSource::Heard::silence;
 }
 
 void VelmoDunmoProcessor::publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus)

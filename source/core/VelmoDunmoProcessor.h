@@ -6,6 +6,7 @@
 #include "DunmoMidiInOut.h"
 #include "DunmoParameterReader.h"
 #include "DunmoPumpEngine.h"
+#include "DunmoTriggerSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -79,7 +80,7 @@ private:
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
     void updateLatency();
-    void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block) const;
+    void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block);
     void publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus);
 
     juce::AudioProcessorValueTreeState parameters;
@@ -95,6 +96,8 @@ private:
     DunmoHostTransport transport;
     DunmoMidiInOut midiInOut;
     DunmoPumpEngine engine;
+    // Audio thread: whether the detector hears the sidechain, the input or nothing.
+    DunmoTriggerSource triggerSource;
 
     // The lookahead the engine plays, in samples: the latency last reported to the host.
     std::atomic<int> lookaheadForAudio { 0 };

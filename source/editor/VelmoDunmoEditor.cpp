@@ -95,7 +95,7 @@ juce::Rectangle<int> pillInKnobCell (juce::Rectangle<int> cell)
 VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
-    , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth }, { p.getParameterState(), ParamIDs::listen }, { p.getParameterState(), ParamIDs::delta }, { p.getParameterState(), ParamIDs::rateMode }, { p.getParameterState(), ParamIDs::swing }, { p.getParameterState(), ParamIDs::stereoMode } }
+    , shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::band }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth }, { p.getParameterState(), ParamIDs::listen }, { p.getParameterState(), ParamIDs::delta }, { p.getParameterState(), ParamIDs::rateMode }, { p.getParameterState(), ParamIDs::swing }, { p.getParameterState(), ParamIDs::stereoMode }, { p.getParameterState(), ParamIDs::triggerSource } }
     , lookAndFeel (editorAccents)
     , curveActions (
           p.getCurveSlots(), [this] (const DunmoCurve& curve, int presetIndex, int version)
@@ -204,6 +204,14 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
         pill->setClickingTogglesState (true);
         addAndMakeVisible (*pill);
     }
+    triggerSourceButton.setClickingTogglesState (false);
+    triggerSourceButton.onClick = [this]
+    {
+        if (auto* parameter = processorRef.getParameterState().getParameter (ParamIDs::triggerSource))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) ((triggerSourceShown() + 1) % 3)));
+    };
+    addAndMakeVisible (triggerSourceButton);
+    setupCaption (triggerSourceCaption, "FUENTE", juce::Justification::centred, Palette::muted);
 
     setupKnob (depthKnob, ParamIDs::depth, "DEPTH");
     setupKnob (mixKnob, ParamIDs::mix, "MIX");
@@ -371,6 +379,9 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
         tooltips.add (*button,
                       "Slot " + button->getButtonText() + " of 8: click to show and edit its curve (the preset box, copy, paste, save and load act on it). Double-click or Alt-click to play it from the next cycle start, without moving the Pattern parameter, so the host's automation keeps control. The red dot marks the slot that plays.",
                       es ("Slot ") + button->getButtonText() + es (" de 8: click para ver y editar su curva (el preset, copiar, pegar, guardar y cargar actúan sobre él). Doble click o Alt-click para que suene desde el próximo inicio de ciclo, sin mover el parámetro Pattern, así la automatización del host sigue mandando. El punto rojo marca el slot que suena."));
+    tooltips.add (triggerSourceButton,
+                  "Source: what the detector listens to. AUTO: the sidechain when the host feeds one, else the track's own input (an LV2 host always has the sidechain inputs: there the track's input until the sidechain carries any sound). INPUT: always the track's input. S/CHAIN: only the sidechain, nothing without one. Click for the next. Audio mode only.",
+                  es ("Fuente: lo que escucha el detector. AUTO: el sidechain cuando el host le manda uno, si no la entrada de la pista (un host LV2 siempre tiene las entradas de sidechain: ahí la entrada de la pista hasta que el sidechain trae algún sonido). INPUT: siempre la entrada de la pista. S/CHAIN: solo el sidechain, nada si no hay. Click para la siguiente. Solo en modo Audio."));
     setupAccessibility();
 
     setSize (1100, 640);
@@ -422,6 +433,7 @@ void VelmoDunmoEditor::setupAccessibility()
         knob->slider.setTitle (parameterName (id));
     listenButton.setTitle (parameterName (ParamIDs::listen));
     deltaButton.setTitle (parameterName (ParamIDs::delta));
+    triggerSourceButton.setTitle (parameterName (ParamIDs::triggerSource));
     detectorButton.setTitle ("Detector settings");
     outputTrimSlider.setTitle (parameterName (ParamIDs::outputTrim));
     bypassToggle.setTitle (parameterName (ParamIDs::bypass));
@@ -481,7 +493,7 @@ std::vector<juce::Component*> VelmoDunmoEditor::focusOrder()
             slotButtons[0], slotButtons[1], slotButtons[2], slotButtons[3], slotButtons[4], slotButtons[5], slotButtons[6], slotButtons[7],
             &curveEditor,
             &depthKnob.slider, &mixKnob.slider, &smoothKnob.slider, &nudgeKnob.slider, &spreadKnob.slider, &bpmKnob.slider,
-            &lowCutKnob.slider, &highCutKnob.slider, &holdKnob.slider, &listenButton, &lookaheadKnob.slider, &midiOutKnob.slider, &deltaButton,
+            &lowCutKnob.slider, &highCutKnob.slider, &holdKnob.slider, &triggerSourceButton, &listenButton, &lookaheadKnob.slider, &midiOutKnob.slider, &deltaButton,
             &detectorButton, &syncButton, &midiButton, &audioButton, &swingKnob.slider, &midiNoteKnob.slider, &thresholdKnob.slider,
             &fullButton, &lowButton, &highButton, &crossoverKnob.slider, &lrButton, &midButton, &sideButton,
             &outputTrimSlider,
@@ -694,6 +706,10 @@ void VelmoDunmoEditor::layoutDetectorPanel (juce::Rectangle<int> area)
     layoutKnob (highCutKnob, cell (0, 1));
     layoutKnob (holdKnob, cell (0, 2));
     listenButton.setBounds (pillInKnobCell (cell (0, 3)));
+    // The source sits above the listen pill, captioned level with the knobs' captions.
+    const auto sourceCell = cell (0, 3);
+    triggerSourceCaption.setBounds (sourceCell.withHeight (16));
+    triggerSourceButton.setBounds (sourceCell.withTrimmedTop (16).withBottom (listenButton.getY() - 3));
 
     layoutKnob (lookaheadKnob, cell (1, 0));
     // The latency sits beside the knob that sets it, captioned like a knob, its two lines level with the dial.
@@ -856,6 +872,13 @@ void VelmoDunmoEditor::timerCallback()
         setKnobActive (knob->slider, knob->label, audio);
     listenButton.setEnabled (audio);
     listenButton.setAlpha (audio ? activeAlpha : inactiveAlpha);
+    static const char* const sourceTexts[] = { "AUTO", "INPUT", "S/CHAIN" };
+    const auto source = triggerSourceShown();
+    triggerSourceButton.setButtonText (sourceTexts[source]);
+    triggerSourceButton.setToggleState (source != 0, juce::dontSendNotification);
+    triggerSourceButton.setEnabled (audio);
+    triggerSourceButton.setAlpha (audio ? activeAlpha : inactiveAlpha);
+    triggerSourceCaption.setAlpha (audio ? activeAlpha : inactiveAlpha);
 
     // Listen and delta replace what is heard. When one turns on from outside (the host, a restored
     // state, a window opened on it) the panel opens, so that its lit pill explains the sound.
@@ -894,8 +917,13 @@ void VelmoDunmoEditor::showDetectorPanel (bool open)
         knob->slider.setVisible (open);
         knob->label.setVisible (open);
     }
-    for (auto* component : std::initializer_list<juce::Component*>{&listenButton, &deltaButton, &detectorCaption, &latencyCaption, &latencyLabel})
+    for (auto* component : std::initializer_list<juce::Component*>{&listenButton, &deltaButton, &detectorCaption, &latencyCaption, &latencyLabel, &triggerSourceButton, &triggerSourceCaption})
         component->setVisible (open);
+}
+
+int VelmoDunmoEditor::triggerSourceShown() const
+{
+    return juce::jlimit (0, 2, (int) shownParameters.triggerSource.load());
 }
 
 void VelmoDunmoEditor::refreshLatency()

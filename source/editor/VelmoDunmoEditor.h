@@ -46,6 +46,8 @@ private:
     // The detector's panel takes the knob panel's place while it is open.
     void showDetectorPanel (bool open);
     void refreshLatency();
+    // "Trigger Source" as the timer shows it: 0 Auto, 1 Input, 2 Sidechain.
+    int triggerSourceShown() const;
     std::vector<std::pair<Knob*, juce::String>> knobParameters();
     // Every control in the order Tab and a screen reader visit them.
     std::vector<juce::Component*> focusOrder();
@@ -78,7 +80,7 @@ private:
     // default, never reaching a float-to-int conversion.
     struct ShownParameters
     {
-        RawParameterValue trigger, band, rate, depth, listen, delta, rateMode, swing, stereoMode;
+        RawParameterValue trigger, band, rate, depth, listen, delta, rateMode, swing, stereoMode, triggerSource;
     };
     const ShownParameters shownParameters;
     VelmoLookAndFeel lookAndFeel;
@@ -106,6 +108,9 @@ private:
     VelmoPillButton lrButton{"L/R"}, midButton{"MID"}, sideButton{"SIDE"};
     VelmoPillButton detectorButton{"DETECTOR..."};
     VelmoPillButton listenButton{"LISTEN"}, deltaButton{"DELTA"};
+    // What the detector hears: each click takes the next choice; lit where it is not Auto.
+    VelmoPillButton triggerSourceButton{"AUTO"};
+    juce::Label triggerSourceCaption;
     Knob depthKnob, mixKnob, smoothKnob, nudgeKnob, spreadKnob, bpmKnob, midiNoteKnob, thresholdKnob, crossoverKnob;
     Knob lowCutKnob, highCutKnob, holdKnob, lookaheadKnob, midiOutKnob, swingKnob;
     juce::Label triggerCaption, bandCaption, stereoCaption, modeHintLabel, outputCaption;

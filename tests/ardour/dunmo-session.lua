@@ -14,6 +14,11 @@
 --   step "align":     gives the saved plug-in state Lookahead 5 ms, opens the session, and checks
 --                     that Ardour shows the latency and that the impulses through the plug-in
 --                     arrive with the others
+--   step "kicks":     a new session with a track of kicks through the plug-in in Audio mode, no
+--                     sidechain routed: it pumps and sends a note for every kick; saved
+--   step "kicksahead": gives the saved state Lookahead 5 ms, opens the session and checks the
+--                     notes again; then feeds the plug-in's sidechain from another track of
+--                     kicks and checks that the notes follow those
 
 local step, format, pluginId, sessionDir, resultsDir, pluginFile = table.unpack (arg)
 local sessionName = "dunmo"
@@ -108,12 +113,12 @@ local function findTrack ()
 	return route, plugin, recorder
 end
 
-local function newTrack (name)
+local function newTrack (name, withMidiInput)
 	local track = Session:new_audio_track (2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 	track:input ():disconnect_all (nil)
 	track:input ():audio (0):connect ("system:capture_1")
 	track:input ():audio (1):connect ("system:capture_2")
-	if format == "lv2" then
+	if format == "lv2" or withMidiInput then
 		-- Ardour writes the transport position into an LV2 plug-in's event input only when that
 		-- input is fed: the plug-in's single event input also takes MIDI, which a plain audio
 		-- track does not have. A MIDI input on the track (nothing connected) feeds it.
@@ -189,6 +194,7 @@ local parameterIds = {
 	Lookahead = "lookahead", ["Trigger Low Cut"] = "triggerLowCut", ["Trigger High Cut"] = "triggerHighCut",
 	["Trigger Hold"] = "triggerHold", ["Trigger Listen"] = "listen", Delta = "delta", ["MIDI Out Note"] = "midiOutNote",
 	["Rate Mode"] = "rateMode", ["Free Length"] = "freeLength", Swing = "swing", Stereo = "stereoMode",
+	["Trigger Source"] = "triggerSource",
 }
 
 local function controls (plugin)
@@ -922,7 +928,282 @@ local function align ()
 	finish ()
 end
 
-local steps = { live = live, create = create, customise = customise, reopen = reopen, aligncreate = alignCreate, align = align }
+---------------------------------------------------------------------------------------------------
+-- Kicks on a plain track: the plug-in in Audio mode hears its own input. The track's first
+-- processor makes the kicks and marks each one's first sample with a MIDI note-on on channel 16;
+-- the plug-in passes that mark on as late as its audio, so the recorder after it sees the marks in
+-- time with the audio as a listener hears it, latency compensated, and the kick notes beside them.
+
+local kickNote = 36
+local kick = { periodMs = 500, levelDb = -6 }
+local sideKick = { periodMs = 375, levelDb = -20 }
+
+-- The velocity the plug-in's rule gives a kick's peak level: 0 dBFS is 127, 48 dB below it 1.
+local function expectedVelocity (levelDb)
+	return math.floor (127 * (1 + levelDb / 48) + 0.5)
+end
+
+local function namedProcessor (route, name)
+	for i = 0, 7 do
+		local proc = route:nth_plugin (i)
+		if proc:isnil () then
+			break
+		end
+		if proc:name () == name then
+			return proc
+		end
+	end
+	abort ("the track " .. route:name () .. " lacks " .. name)
+end
+
+local function findKickTrack ()
+	local route = Session:route_by_name ("Pump")
+	if route:isnil () then
+		abort ("no track")
+	end
+	local plugin
+	for i = 0, 7 do
+		local proc = route:nth_plugin (i)
+		if not proc:isnil () and not proc:to_insert ():isnil () and proc:to_insert ():plugin (0):name () == "Korrand Dunmo" then
+			plugin = proc
+		end
+	end
+	if plugin == nil then
+		abort ("the track lacks the plug-in")
+	end
+	return route, namedProcessor (route, "Dunmo Kick Source"), plugin, namedProcessor (route, "Dunmo MIDI Recorder")
+end
+
+local function newKickSource (track, at, settings)
+	local source = ARDOUR.LuaAPI.new_luaproc (Session, "Dunmo Kick Source")
+	if source:isnil () then
+		abort ("no kick source script")
+	end
+	track:add_processor_by_index (source, at, nil, true)
+	ARDOUR.LuaAPI.set_processor_param (source, 0, settings.periodMs)
+	ARDOUR.LuaAPI.set_processor_param (source, 1, settings.levelDb)
+	return source
+end
+
+local function createKickSession ()
+	if create_session (sessionDir, sessionName, sampleRate) == nil then
+		abort ("could not create the session")
+	end
+	-- The track as a user makes it in Ardour's window, strict I/O, with a MIDI input (nothing
+	-- connected): without one Ardour drops the plug-in's MIDI output.
+	local track = newTrack ("Pump", true)
+	track:set_strict_io (true)
+	addPlugin (track)
+	newKickSource (track, 0, kick)
+	local recorder = ARDOUR.LuaAPI.new_luaproc (Session, "Dunmo MIDI Recorder")
+	if recorder:isnil () then
+		abort ("no MIDI recorder script")
+	end
+	track:add_processor_by_index (recorder, 2, nil, true)
+	return findKickTrack ()
+end
+
+local function openKickSession ()
+	if load_session (sessionDir, sessionName) == nil then
+		abort ("could not open the session")
+	end
+	return findKickTrack ()
+end
+
+local function shmemOf (proc)
+	return proc:to_insert ():plugin (0):to_luaproc ():shmem ()
+end
+
+-- Lets 0.4 s of audio settle the changes, then waits for `count` more kicks from the source and
+-- a period after the last; returns the recorder's marks and kick notes of that stretch, and the
+-- output's energy in it.
+local function kickRun (source, recorder, count, periodMs)
+	local made, seen = shmemOf (source), shmemOf (recorder)
+	local settled = seen:atomic_get_int (1) + math.floor (0.4 * sampleRate)
+	waitFor (function () return seen:atomic_get_int (1) >= settled end, "the engine does not process audio")
+	local firstNote, from = seen:atomic_get_int (0), seen:atomic_get_int (1)
+	local kicksBefore = made:atomic_get_int (0)
+	waitFor (function () return made:atomic_get_int (0) >= kicksBefore + count end, "the source makes no kicks")
+	local last = seen:atomic_get_int (1)
+	local to = last + math.floor (periodMs / 1000 * sampleRate)
+	waitFor (function () return seen:atomic_get_int (1) >= to end, "the engine does not process audio")
+
+	local notes = seen:to_float (2):array ()
+	local run = { marks = {}, kicks = {}, energy = 0, from = from, to = to }
+	for i = firstNote, seen:atomic_get_int (0) - 1 do
+		local at, status, note, velocity = notes[4 * i + 1], notes[4 * i + 2], notes[4 * i + 3], notes[4 * i + 4]
+		if at >= from and at < to then
+			if status == 0x9f and note == 0 then
+				run.marks[#run.marks + 1] = at
+			elseif status == 0x90 then
+				run.kicks[#run.kicks + 1] = { at = at, note = note, velocity = velocity }
+			end
+		end
+	end
+	local energies = seen:to_float (2 + 4 * 1024):array ()
+	for slot = from // 1000 + 2, to // 1000 do
+		run.energy = run.energy + energies[slot]
+	end
+	run.energy = run.energy / ((to - from) / sampleRate)
+	return run
+end
+
+-- Pairs each mark (a kick's first sample, in time with the audio out of the plug-in) with the
+-- kick note that follows it within 20 ms; the marks too near the stretch's end to have their note
+-- yet are left out.
+local function pairKicks (run)
+	local matched, unpaired, used = {}, 0, {}
+	for _, mark in ipairs (run.marks) do
+		if mark + 0.05 * sampleRate <= run.to then
+			local found
+			for i, k in ipairs (run.kicks) do
+				if not used[i] and k.at >= mark - 0.02 * sampleRate and k.at < mark + 0.02 * sampleRate then
+					found = i
+					break
+				end
+			end
+			if found then
+				used[found] = true
+				matched[#matched + 1] = { mark = mark, note = run.kicks[found] }
+			else
+				unpaired = unpaired + 1
+			end
+		end
+	end
+	local stray = 0
+	for i = 1, #run.kicks do
+		if not used[i] and run.kicks[i].at < run.to - 0.05 * sampleRate then
+			stray = stray + 1
+		end
+	end
+	return matched, unpaired, stray
+end
+
+local function describeKicks (matched)
+	local offsets, velocities = {}, {}
+	for i, p in ipairs (matched) do
+		offsets[i] = string.format ("%.2f", (p.note.at - p.mark) / sampleRate * 1000)
+		velocities[i] = tostring (math.floor (p.note.velocity))
+	end
+	return table.concat (offsets, " "), table.concat (velocities, " ")
+end
+
+-- `count` kicks of the track's own audio, each with one note of `kickNote` at the velocity of its
+-- level, no sooner than the kick and within its 10 ms level window (and a little more for the
+-- detector's own rise) after it.
+local function checkOwnKicks (run, count, lookaheadMs, what)
+	local found, unpaired, stray = pairKicks (run)
+	local offsets, velocities = describeKicks (found)
+	say (string.format ("     %s: %d kicks, %d notes; notes after their kicks (ms): %s; velocities %s", what, #run.marks, #run.kicks, offsets, velocities))
+	check (#found >= count and unpaired == 0 and stray == 0,
+		string.format ("%s: a note for each of the %d kicks (%d found, %d kicks without a note, %d notes without a kick)", what, count, #found, unpaired, stray))
+	local late, wrong = 0, 0
+	for _, p in ipairs (found) do
+		local ms = (p.note.at - p.mark) / sampleRate * 1000
+		if ms < -lookaheadMs or ms > 12 then
+			late = late + 1
+		end
+		if p.note.note ~= kickNote or math.abs (p.note.velocity - expectedVelocity (kick.levelDb)) > 1 then
+			wrong = wrong + 1
+		end
+	end
+	check (#found > 0 and late == 0, what .. ": every note within the kick's first 12 ms")
+	check (#found > 0 and wrong == 0, string.format ("%s: every note is %d at velocity %d (the kick's %d dBFS)", what, kickNote, expectedVelocity (kick.levelDb), kick.levelDb))
+	writeFile (resultsDir .. "/kicks-" .. what:gsub ("[^%w]", "") .. ".txt", string.format ("%s %s: %d kicks, %d notes, notes after their kicks (ms) %s, velocities %s\n", format, what, #run.marks, #run.kicks, offsets, velocities))
+end
+
+local function setUpKicks (plugin)
+	setParameter (plugin, "Trigger", 2, 0, 2) -- "Audio"
+	setParameter (plugin, "MIDI Out Note", kickNote, -1, 127)
+end
+
+local function kicks ()
+	startEngine ()
+	inSession (createKickSession, function (route, source, plugin, recorder)
+		setUpKicks (plugin)
+		local pumped = kickRun (source, recorder, 8, kick.periodMs)
+		checkOwnKicks (pumped, 8, 0, "Lookahead 0")
+		check (route:output ():n_ports ():n_midi () >= 1, "the track has a MIDI output for the notes")
+
+		-- The same kicks unpumped: the pump takes most of their energy away.
+		setParameter (plugin, "Depth", 0, 0, 100)
+		local flat = kickRun (source, recorder, 4, kick.periodMs)
+		say (string.format ("     energy per second pumped %.4f, unpumped %.4f", pumped.energy, flat.energy))
+		check (pumped.energy < 0.5 * flat.energy, string.format ("it pumps on its own input (%.1f dB)", 10 * math.log (pumped.energy / flat.energy, 10)))
+		setParameter (plugin, "Depth", 100, 0, 100)
+		-- The LV2 takes parameter changes with the audio: let some pass before its state is saved.
+		local seen = shmemOf (recorder)
+		local settled = seen:atomic_get_int (1) + math.floor (0.1 * sampleRate)
+		waitFor (function () return seen:atomic_get_int (1) >= settled end, "the engine does not process audio")
+		save ()
+	end)
+	finish ()
+end
+
+-- Another track of kicks, quieter and at another pace, feeds the plug-in's sidechain; its own
+-- output goes nowhere else.
+local function feedSidechain (route, plugin)
+	local side = newTrack ("Side", true)
+	side:set_strict_io (true)
+	newKickSource (side, 0, sideKick)
+	side:output ():disconnect_all (nil)
+
+	local insert = plugin:to_insert ()
+	if not route:add_sidechain (plugin) or insert:sidechain_input ():isnil () then
+		abort ("could not give the plug-in a sidechain input")
+	end
+	local io = insert:sidechain_input ()
+	while io:n_ports ():n_audio () < 2 do
+		if io:add_port ("", nil, ARDOUR.DataType ("audio")) ~= 0 then
+			abort ("could not give the sidechain a second channel")
+		end
+	end
+	for c = 0, 1 do
+		side:output ():audio (c):connect (io:audio (c):name ())
+	end
+	-- The plug-in's third and fourth inputs take the sidechain's two channels, which follow the
+	-- track's own. Ardour does that by itself for the VST3's sidechain bus; an LV2 sidechain is two
+	-- more plain inputs, which a user wires by hand.
+	local map = insert:input_map (0)
+	map:set (ARDOUR.DataType ("audio"), 2, 2)
+	map:set (ARDOUR.DataType ("audio"), 3, 3)
+	insert:set_input_map (0, map)
+	return side
+end
+
+local function kicksAhead ()
+	replaceSavedState (withLookahead)
+	startEngine ()
+	inSession (openKickSession, function (route, source, plugin, recorder)
+		checkLatency (route, plugin, math.floor (lookaheadMs / 1000 * sampleRate + 0.5))
+		checkOwnKicks (kickRun (source, recorder, 8, kick.periodMs), 8, lookaheadMs, "Lookahead 5 ms")
+
+		feedSidechain (route, plugin)
+		local run = kickRun (source, recorder, 8, kick.periodMs)
+		local gaps, wrong = {}, 0
+		for i, k in ipairs (run.kicks) do
+			if i > 1 then
+				gaps[#gaps + 1] = string.format ("%.1f", (k.at - run.kicks[i - 1].at) / sampleRate * 1000)
+			end
+			if k.note ~= kickNote or math.abs (k.velocity - expectedVelocity (sideKick.levelDb)) > 1 then
+				wrong = wrong + 1
+			end
+		end
+		local worst = 0
+		for i = 2, #run.kicks do
+			worst = math.max (worst, math.abs ((run.kicks[i].at - run.kicks[i - 1].at) - sideKick.periodMs / 1000 * sampleRate))
+		end
+		say (string.format ("     sidechain: %d notes, %s ms apart", #run.kicks, table.concat (gaps, " ")))
+		local expected = math.floor ((run.to - run.from) / (sideKick.periodMs / 1000 * sampleRate))
+		check (#run.kicks >= expected - 1 and worst <= 1, string.format ("with a sidechain fed, a note every %d ms, the sidechain's kicks (%d notes, off by %d samples at most)", sideKick.periodMs, #run.kicks, worst))
+		check (#run.kicks > 0 and wrong == 0, string.format ("those notes have the sidechain kicks' velocity, %d", expectedVelocity (sideKick.levelDb)))
+		writeFile (resultsDir .. "/kicks-sidechain.txt", string.format ("%s sidechain: %d notes, %s ms apart\n", format, #run.kicks, table.concat (gaps, " ")))
+	end)
+	finish ()
+end
+
+local steps = { live = live, create = create, customise = customise, reopen = reopen, aligncreate = alignCreate, align = align,
+	kicks = kicks, kicksahead = kicksAhead }
 if steps[step] == nil then
 	abort ("unknown step " .. tostring (step))
 end

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs dunmo-session.lua in Ardour 7 with no display, on the bundle just built.
-# Usage: run-ardour-test.sh <vst3|lv2> <live|reopen|latency> <plug-in library> <plug-in id> <work dir>
+# Usage: run-ardour-test.sh <vst3|lv2> <live|reopen|latency|kicks> <plug-in library> <plug-in id> <work dir>
 # (the library is the one inside the built bundle: the bundle is found from it)
 #
 # Each run is its own world: a private Ardour configuration and cache (the user's own Ardour
@@ -16,7 +16,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 rm -rf "$work"
 mkdir -p "$work/config/ardour7/scripts" "$work/cache" "$work/results" "$work/no-lv2"
-cp "$here/dunmo-peak-recorder.lua" "$here/dunmo-impulse-locator.lua" "$work/config/ardour7/scripts/"
+cp "$here/dunmo-peak-recorder.lua" "$here/dunmo-impulse-locator.lua" "$here/dunmo-kick-source.lua" \
+    "$here/dunmo-midi-recorder.lua" "$work/config/ardour7/scripts/"
 export XDG_CONFIG_HOME="$work/config"
 export XDG_CACHE_HOME="$work/cache"
 export LV2_PATH="$work/no-lv2"
@@ -93,6 +94,10 @@ case "$scenario" in
     latency)
         run_step aligncreate
         run_step align
+        ;;
+    kicks)
+        run_step kicks
+        run_step kicksahead
         ;;
     reopen)
         run_step create

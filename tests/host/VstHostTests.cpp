@@ -159,6 +159,7 @@ TEST_F (HostedPlugin, ParametersWithDefaultTexts)
         { "Lookahead", "0.0" }, { "Trigger Low Cut", "Off" }, { "Trigger High Cut", "200" }, { "Trigger Hold", "60" },
         { "Trigger Listen", "Off" }, { "Delta", "Off" }, { "MIDI Out Note", "Off" }, { "Rate Mode", "Tempo" },
         { "Free Length", "500.0" }, { "Swing", "0.0" }, { "Stereo", "L/R" }, { "Pattern", "1" }, { "Pattern Channel", "Off" },
+        { "Trigger Source", "Auto" },
     };
 
     // Our "Bypass" is the host's bypass, so the wrapper adds no parameter of its own.

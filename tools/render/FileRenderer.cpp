@@ -28,7 +28,8 @@ juce::String describeAdditions (VelmoDunmoProcessor& processor)
 {
     juce::String text;
     for (const auto& id : { ParamIDs::lookahead, ParamIDs::triggerLowCut, ParamIDs::triggerHighCut, ParamIDs::triggerHold,
-                            ParamIDs::listen, ParamIDs::delta, ParamIDs::midiOutNote, ParamIDs::pattern, ParamIDs::patternChannel })
+                            ParamIDs::listen, ParamIDs::delta, ParamIDs::midiOutNote, ParamIDs::pattern, ParamIDs::patternChannel,
+                            ParamIDs::triggerSource })
     {
         auto* parameter = processor.getParameterState().getParameter (id);
         const auto value = parameter->getValue();

@@ -97,6 +97,7 @@ const std::vector<ParameterOptions::Option>& ParameterOptions::all()
         { "stereo", ParamIDs::stereoMode, false, "pump both channels, or only the mid or only the side, the other passing unchanged (spread has no effect then)" },
         { "pattern", ParamIDs::pattern, false, "the slot whose curve plays (see --curve N=FILE); notes on --pattern-channel switch it from the next cycle start" },
         { "pattern-channel", ParamIDs::patternChannel, false, "MIDI channel whose notes in the --midi file choose the slot, C for 1 up to G for 8 in any octave (they do not trigger)" },
+        { "trigger-source", ParamIDs::triggerSource, false, "what the kick detector hears with --trigger audio: the --sidechain file when given, else the input (auto); the input alone; or the --sidechain file alone, silence without one" },
     };
     return options;
 }
