@@ -20,7 +20,7 @@ struct PictureSize
 };
 
 // The smallest, the default and the largest window.
-constexpr PictureSize pictureSizes[] = {{960, 600}, {1100, 640}, {1800, 1100}};
+constexpr PictureSize pictureSizes[] = { { 960, 600 }, { 1100, 640 }, { 1800, 1100 } };
 
 juce::String pictureName (PictureSize size)
 {
@@ -41,7 +41,7 @@ juce::Image throughPng (const juce::Image& image)
 {
     juce::MemoryOutputStream out;
     juce::PNGImageFormat png;
-    if (!png.writeImageToStream (image, out))
+    if (! png.writeImageToStream (image, out))
         return {};
     return juce::ImageFileFormat::loadFrom (out.getData(), out.getDataSize()).convertedToFormat (juce::Image::ARGB);
 }
@@ -66,7 +66,7 @@ PictureDifference comparePictures (const juce::Image& expected, const juce::Imag
             if (e.getARGB() != c.getARGB())
             {
                 if (difference.pixels++ == 0)
-                    difference = {1, {x, y}, e, c};
+                    difference = { 1, { x, y }, e, c };
             }
         }
     return difference;

@@ -397,9 +397,9 @@ TEST_F (EditorTest, DetectorPanelOpensFromTheTriggerAreaInPlaceOfTheKnobs)
         SCOPED_TRACE (where);
         EXPECT_EQ (a.detector().getToggleState(), open);
         for (auto* c : knobs)
-            EXPECT_EQ (c->isVisible(), !open) << c->getTitle();
+            EXPECT_EQ (a.shown (*c), !open) << c->getTitle();
         for (auto* c : panel)
-            EXPECT_EQ (c->isVisible(), open) << c->getTitle();
+            EXPECT_EQ (a.shown (*c), open) << c->getTitle();
     };
 
     expectOpen (false, "a new window");
@@ -441,7 +441,7 @@ TEST_F (EditorTest, DetectorPanelOpensFromTheTriggerAreaInPlaceOfTheKnobs)
     openEditor();
     editor->timerCallback();
     EXPECT_TRUE (access->detector().getToggleState());
-    EXPECT_TRUE (access->delta().isVisible());
+    EXPECT_TRUE (access->shown (access->delta()));
     EXPECT_TRUE (access->delta().getToggleState());
 }
 
@@ -751,13 +751,13 @@ TEST_F (EditorTest, CurveRowKeepsEveryControlUsableAtEveryAllowedSize)
 TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOrClosed)
 {
     openEditor();
-    const auto describe = [] (juce::Component* c)
+    const auto describe = [this] (juce::Component* c)
     {
         if (auto* label = dynamic_cast<juce::Label*> (c))
             return "label " + label->getText();
         if (auto* button = dynamic_cast<juce::Button*> (c))
             return "button " + button->getButtonText() + button->getTitle();
-        return c->getTitle() + " " + c->getBounds().toString();
+        return c->getTitle() + " " + access->boundsInEditor (*c).toString();
     };
 
     // A one-line label draws only its text, where its justification puts it: at the smallest height
@@ -766,9 +766,9 @@ TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOr
     {
         const auto* label = dynamic_cast<juce::Label*> (c);
         if (label == nullptr)
-            return c->getBounds();
+            return access->boundsInEditor (*c);
 
-        const auto area = label->getBorderSize().subtractedFrom (label->getBounds());
+        const auto area = label->getBorderSize().subtractedFrom (access->boundsInEditor (*label));
         const auto font = editor->getLookAndFeel().getLabelFont (*const_cast<juce::Label*> (label));
         const auto width = (int) std::ceil (font.getStringWidthFloat (label->getText()));
         if (width > area.getWidth() || label->getText().containsChar ('\n'))
@@ -787,16 +787,15 @@ TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOr
             editor->setSize (size.x, size.y);
             SCOPED_TRACE (juce::String (open ? "open" : "closed") + " at " + juce::String (size.x) + " x " + juce::String (size.y));
 
-            std::vector<juce::Component*> shown;
-            for (auto* child : editor->getChildren())
-                if (child->isVisible())
-                    shown.push_back (child);
+            const auto shown = access->shownControls();
             ASSERT_GT (shown.size(), 30u);
 
             for (size_t i = 0; i < shown.size(); ++i)
             {
                 EXPECT_FALSE (shown[i]->getBounds().isEmpty()) << describe (shown[i]);
-                EXPECT_TRUE (editor->getLocalBounds().contains (shown[i]->getBounds())) << describe (shown[i]);
+                EXPECT_TRUE (editor->getLocalBounds().contains (access->boundsInEditor (*shown[i]))) << describe (shown[i]);
+                // A panel clips what it holds: a control reaching out of its panel would be cut off.
+                EXPECT_TRUE (shown[i]->getParentComponent()->getLocalBounds().contains (shown[i]->getBounds())) << describe (shown[i]);
                 for (size_t j = i + 1; j < shown.size(); ++j)
                     EXPECT_FALSE (drawnArea (shown[i]).intersects (drawnArea (shown[j]))) << describe (shown[i]) << " / " << describe (shown[j]);
             }
@@ -1219,10 +1218,13 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     EXPECT_EQ (editor->createKeyboardFocusTraverser()->getAllComponents (editor.get()), expected);
 
     // Screen readers walk the same order, the curve editor included.
+    // The panels that group the controls are ordered too, but they are no controls of their own.
+    const auto isControl = [] (juce::Component* c)
+    { return c->getExplicitFocusOrder() > 0 && dynamic_cast<DunmoEditorPanel*> (c) == nullptr; };
     const auto all = editor->createFocusTraverser()->getAllComponents (editor.get());
     std::vector<juce::Component*> controls;
     for (auto* c : all)
-        if (c->getExplicitFocusOrder() > 0)
+        if (isControl (c))
             controls.push_back (c);
     auto order = a.focusOrder();
     order.erase (std::remove_if (order.begin(), order.end(), skipped), order.end());
@@ -1234,7 +1236,7 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     editor->timerCallback();
     std::vector<juce::Component*> openControls;
     for (auto* c : editor->createFocusTraverser()->getAllComponents (editor.get()))
-        if (c->getExplicitFocusOrder() > 0)
+        if (isControl (c))
             openControls.push_back (c);
     const std::vector<juce::Component*> panelTurn = {&a.curveEditor(), &a.lowCut().slider, &a.highCut().slider, &a.hold().slider, &a.listen(),
                                                      &a.lookahead().slider, &a.midiOut().slider, &a.delta(), &a.detector(), &a.sync()};
