@@ -902,6 +902,29 @@ TEST_F (EditorTest, OpaquePanelsTakeTheirCornersFromTheBackdrop)
     EXPECT_TRUE (access->vuArc().isOpaque());
 }
 
+TEST_F (EditorTest, OpaqueControlsRepaintedAloneShowTheBackdropBehindThem)
+{
+    // A repaint of an opaque control paints it alone, and the panel that holds it paints nothing:
+    // what lies behind its corners must still come from the window's backdrop.
+    openEditor();
+    const auto backdrop = access->directBackdrop();
+    const std::pair<const char*, juce::Component*> controls[] = {{"curveEditor", &access->curveEditor()}, {"vuArc", &access->vuArc()}, {"bypassToggle", &access->bypassToggle()}};
+    for (const auto& [name, control] : controls)
+    {
+        ASSERT_TRUE (control->isOpaque()) << name;
+        const auto alone = control->createComponentSnapshot (control->getLocalBounds(), true, 1.0f);
+        const auto origin = access->bounds (name).getPosition();
+        const auto w = control->getWidth(), h = control->getHeight();
+        for (const auto p : {juce::Point<int> (0, 0), juce::Point<int> (w - 1, 0), juce::Point<int> (0, h - 1), juce::Point<int> (w - 1, h - 1)})
+        {
+            const auto shown = alone.getPixelAt (p.x, p.y), expected = backdrop.getPixelAt (origin.x + p.x, origin.y + p.y);
+            EXPECT_EQ (shown.getAlpha(), expected.getAlpha()) << name << " at " << p.toString();
+            EXPECT_LE (std::abs (shown.getRed() - expected.getRed()) + std::abs (shown.getGreen() - expected.getGreen()) + std::abs (shown.getBlue() - expected.getBlue()), 3)
+                << name << " at " << p.toString() << ": " << shown.toDisplayString (true) << " vs " << expected.toDisplayString (true);
+        }
+    }
+}
+
 TEST_F (EditorTest, CornerResizerIsDrawnInThePalette)
 {
     openEditor();
