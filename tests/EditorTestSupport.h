@@ -22,184 +22,184 @@ public:
     {
     }
 
-    using Knob = VelmoDunmoEditor::Knob;
+    using Knob = DunmoEditorPanel::Knob;
 
     Knob& depth()
     {
-        return editor.depthKnob;
+        return editor.knobsPanel.depthKnob;
     }
     Knob& mix()
     {
-        return editor.mixKnob;
+        return editor.knobsPanel.mixKnob;
     }
     Knob& smooth()
     {
-        return editor.smoothKnob;
+        return editor.knobsPanel.smoothKnob;
     }
     Knob& nudge()
     {
-        return editor.nudgeKnob;
+        return editor.knobsPanel.nudgeKnob;
     }
     Knob& spread()
     {
-        return editor.spreadKnob;
+        return editor.knobsPanel.spreadKnob;
     }
     Knob& bpm()
     {
-        return editor.bpmKnob;
+        return editor.knobsPanel.bpmKnob;
     }
     Knob& midiNote()
     {
-        return editor.midiNoteKnob;
+        return editor.triggerPanel.midiNoteKnob;
     }
     Knob& threshold()
     {
-        return editor.thresholdKnob;
+        return editor.triggerPanel.thresholdKnob;
     }
     Knob& crossover()
     {
-        return editor.crossoverKnob;
+        return editor.bandStereoPanel.crossoverKnob;
     }
     Knob& lowCut()
     {
-        return editor.lowCutKnob;
+        return editor.detectorPanel.lowCutKnob;
     }
     Knob& highCut()
     {
-        return editor.highCutKnob;
+        return editor.detectorPanel.highCutKnob;
     }
     Knob& hold()
     {
-        return editor.holdKnob;
+        return editor.detectorPanel.holdKnob;
     }
     Knob& lookahead()
     {
-        return editor.lookaheadKnob;
+        return editor.detectorPanel.lookaheadKnob;
     }
     Knob& midiOut()
     {
-        return editor.midiOutKnob;
+        return editor.detectorPanel.midiOutKnob;
     }
 
     DunmoCurveEditor& curveEditor()
     {
-        return editor.curveEditor;
+        return editor.curvePanel.curveEditor;
     }
     DunmoCurveActions& curveActions()
     {
-        return editor.curveActions;
+        return editor.curvePanel.curveActions;
     }
     DunmoCurveNotice& curveNotice()
     {
-        return editor.curveNotice;
+        return editor.curvePanel.curveNotice;
     }
     DunmoSlotButton& slotButton (int slot)
     {
-        return *editor.slotButtons[slot];
+        return *editor.curvePanel.slotButtons[slot];
     }
     juce::ComboBox& presetBox()
     {
-        return editor.presetBox;
+        return editor.curvePanel.presetBox;
     }
     juce::ComboBox& rateBox()
     {
-        return editor.rateBox;
+        return editor.curvePanel.rateBox;
     }
     juce::Slider& freeLength()
     {
-        return editor.freeLengthSlider;
+        return editor.curvePanel.freeLengthSlider;
     }
     VelmoPillButton& rateMode()
     {
-        return editor.rateModeButton;
+        return editor.curvePanel.rateModeButton;
     }
     Knob& swing()
     {
-        return editor.swingKnob;
+        return editor.triggerPanel.swingKnob;
     }
     VelmoPillButton& stereoLR()
     {
-        return editor.lrButton;
+        return editor.bandStereoPanel.lrButton;
     }
     VelmoPillButton& stereoMid()
     {
-        return editor.midButton;
+        return editor.bandStereoPanel.midButton;
     }
     VelmoPillButton& stereoSide()
     {
-        return editor.sideButton;
+        return editor.bandStereoPanel.sideButton;
     }
     juce::TextButton& prevButton()
     {
-        return editor.prevButton;
+        return editor.curvePanel.prevButton;
     }
     juce::TextButton& nextButton()
     {
-        return editor.nextButton;
+        return editor.curvePanel.nextButton;
     }
     VelmoPillButton& sync()
     {
-        return editor.syncButton;
+        return editor.triggerPanel.syncButton;
     }
     VelmoPillButton& midi()
     {
-        return editor.midiButton;
+        return editor.triggerPanel.midiButton;
     }
     VelmoPillButton& audio()
     {
-        return editor.audioButton;
+        return editor.triggerPanel.audioButton;
     }
     VelmoPillButton& full()
     {
-        return editor.fullButton;
+        return editor.bandStereoPanel.fullButton;
     }
     VelmoPillButton& low()
     {
-        return editor.lowButton;
+        return editor.bandStereoPanel.lowButton;
     }
     VelmoPillButton& high()
     {
-        return editor.highButton;
+        return editor.bandStereoPanel.highButton;
     }
     VelmoPillButton& detector()
     {
-        return editor.detectorButton;
+        return editor.triggerPanel.detectorButton;
     }
     VelmoPillButton& listen()
     {
-        return editor.listenButton;
+        return editor.detectorPanel.listenButton;
     }
     VelmoPillButton& triggerSource()
     {
-        return editor.triggerSourceButton;
+        return editor.detectorPanel.triggerSourceButton;
     }
     VelmoPillButton& delta()
     {
-        return editor.deltaButton;
+        return editor.detectorPanel.deltaButton;
     }
     juce::Label& latency()
     {
-        return editor.latencyLabel;
+        return editor.detectorPanel.latencyLabel;
     }
     juce::Label& modeHint()
     {
-        return editor.modeHintLabel;
+        return editor.triggerPanel.modeHintLabel;
     }
     juce::ToggleButton& bypassToggle()
     {
-        return editor.bypassToggle;
+        return editor.headerPanel.bypassToggle;
     }
     juce::Slider& outputTrim()
     {
-        return editor.outputTrimSlider;
+        return editor.outputStrip.outputTrimSlider;
     }
     VelmoLadderMeter& ladderMeter()
     {
-        return editor.ladderMeter;
+        return editor.outputStrip.ladderMeter;
     }
     VelmoVuArc& vuArc()
     {
-        return editor.vuArc;
+        return editor.headerPanel.vuArc;
     }
     std::vector<juce::Component*> focusOrder()
     {
@@ -220,37 +220,86 @@ public:
         auto& e = editor;
         juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
         juce::Graphics g (image);
-        paintBackdrop (g, e.getWidth(), e.getHeight(), {e.headerPanel, e.curvePanel, e.knobPanel, e.modePanel, e.outputPanel, e.titleArea},
+        paintBackdrop (g, e.getWidth(), e.getHeight(), e.backdropLayout,
                        e.dogImage, e.wordmarkImage, &e.lookAndFeel);
         return image;
     }
 
-    // Every control with a hover tip, in registration order.
+    // Every control with a hover tip.
     std::vector<juce::SettableTooltipClient*> tipControls()
     {
         auto& e = editor;
-        return {&e.tooltips.languageSwitch, &e.curveEditor, &e.presetBox, &e.prevButton, &e.nextButton, &e.rateBox,
-                &e.depthKnob.slider, &e.mixKnob.slider, &e.smoothKnob.slider, &e.nudgeKnob.slider, &e.spreadKnob.slider,
-                &e.bpmKnob.slider, &e.syncButton, &e.midiButton, &e.audioButton, &e.midiNoteKnob.slider,
-                &e.thresholdKnob.slider, &e.fullButton, &e.lowButton, &e.highButton, &e.crossoverKnob.slider,
-                &e.outputTrimSlider, &e.bypassToggle, &e.detectorButton, &e.lowCutKnob.slider, &e.highCutKnob.slider,
-                &e.holdKnob.slider, &e.listenButton, &e.lookaheadKnob.slider, &e.latencyLabel, &e.midiOutKnob.slider,
-                &e.deltaButton, &e.freeLengthSlider, &e.rateModeButton, &e.swingKnob.slider, &e.lrButton, &e.midButton,
-                &e.sideButton, e.slotButtons[0], e.slotButtons[1], e.slotButtons[2], e.slotButtons[3], e.slotButtons[4],
-                e.slotButtons[5], e.slotButtons[6], e.slotButtons[7], &e.triggerSourceButton};
+        auto& c = e.curvePanel;
+        auto& k = e.knobsPanel;
+        auto& d = e.detectorPanel;
+        auto& t = e.triggerPanel;
+        auto& b = e.bandStereoPanel;
+        return {&e.tooltips.languageSwitch, &c.curveEditor, &c.presetBox, &c.prevButton, &c.nextButton, &c.rateBox,
+                &k.depthKnob.slider, &k.mixKnob.slider, &k.smoothKnob.slider, &k.nudgeKnob.slider, &k.spreadKnob.slider,
+                &k.bpmKnob.slider, &t.syncButton, &t.midiButton, &t.audioButton, &t.midiNoteKnob.slider,
+                &t.thresholdKnob.slider, &b.fullButton, &b.lowButton, &b.highButton, &b.crossoverKnob.slider,
+                &e.outputStrip.outputTrimSlider, &e.headerPanel.bypassToggle, &t.detectorButton, &d.lowCutKnob.slider, &d.highCutKnob.slider,
+                &d.holdKnob.slider, &d.listenButton, &d.lookaheadKnob.slider, &d.latencyLabel, &d.midiOutKnob.slider,
+                &d.deltaButton, &c.freeLengthSlider, &c.rateModeButton, &t.swingKnob.slider, &b.lrButton, &b.midButton,
+                &b.sideButton, c.slotButtons[0], c.slotButtons[1], c.slotButtons[2], c.slotButtons[3], c.slotButtons[4],
+                c.slotButtons[5], c.slotButtons[6], c.slotButtons[7], &d.triggerSourceButton};
     }
 
-    // Bounds of a control or a backdrop panel by name.
+    // A control's bounds in the window's coordinates, whichever panel holds it.
+    juce::Rectangle<int> boundsInEditor (const juce::Component& c)
+    {
+        if (c.getParentComponent() == &editor)
+            return c.getBounds();
+        return editor.getLocalArea (c.getParentComponent(), c.getBounds());
+    }
+
+    // Whether a control would be seen: it and every panel up to the window are visible.
+    bool shown (const juce::Component& c)
+    {
+        for (auto* own = &c; own != nullptr && own != &editor; own = own->getParentComponent())
+            if (!own->isVisible())
+                return false;
+        return true;
+    }
+
+    // Every control the window shows, panels looked into: what the window's children were before
+    // the controls were grouped.
+    std::vector<juce::Component*> shownControls()
+    {
+        std::vector<juce::Component*> controls;
+        for (auto* child : editor.getChildren())
+        {
+            if (!child->isVisible())
+                continue;
+            if (dynamic_cast<DunmoEditorPanel*> (child) == nullptr)
+            {
+                controls.push_back (child);
+                continue;
+            }
+            for (auto* control : child->getChildren())
+                if (control->isVisible())
+                    controls.push_back (control);
+        }
+        return controls;
+    }
+
+    // Bounds of a control or a backdrop panel by name, in the window's coordinates.
     juce::Rectangle<int> bounds (const juce::String& name)
     {
         auto& e = editor;
+        auto& c = e.curvePanel;
+        auto& k = e.knobsPanel;
+        auto& d = e.detectorPanel;
+        auto& t = e.triggerPanel;
+        auto& b = e.bandStereoPanel;
+        const auto& layout = e.backdropLayout;
         const std::pair<const char*, juce::Rectangle<int>> panels[] = {
-            {"headerPanel", e.headerPanel},
-            {"curvePanel", e.curvePanel},
-            {"knobPanel", e.knobPanel},
-            {"modePanel", e.modePanel},
-            {"outputPanel", e.outputPanel},
-            {"titleArea", e.titleArea},
+            {"headerPanel", layout.headerPanel},
+            {"curvePanel", layout.curvePanel},
+            {"knobPanel", layout.knobPanel},
+            {"modePanel", layout.modePanel},
+            {"outputPanel", layout.outputPanel},
+            {"titleArea", layout.titleArea},
         };
         for (const auto& [panelName, rect] : panels)
             if (name == panelName)
@@ -258,72 +307,72 @@ public:
 
         const std::pair<const char*, juce::Component*> components[] = {
             {"language", &e.tooltips.languageSwitch},
-            {"bypassToggle", &e.bypassToggle},
-            {"vuArc", &e.vuArc},
-            {"curveLabel", &e.curveLabel},
-            {"prevButton", &e.prevButton},
-            {"presetBox", &e.presetBox},
-            {"nextButton", &e.nextButton},
-            {"rateMode", &e.rateModeButton},
-            {"rateBox", &e.rateBox},
-            {"freeLength", &e.freeLengthSlider},
-            {"curveEditor", &e.curveEditor},
-            {"triggerCaption", &e.triggerCaption},
-            {"SYNC", &e.syncButton},
-            {"MIDI", &e.midiButton},
-            {"AUDIO", &e.audioButton},
-            {"modeHintLabel", &e.modeHintLabel},
-            {"bandCaption", &e.bandCaption},
-            {"FULL", &e.fullButton},
-            {"LOW", &e.lowButton},
-            {"HIGH", &e.highButton},
-            {"stereoCaption", &e.stereoCaption},
-            {"L/R", &e.lrButton},
-            {"MID", &e.midButton},
-            {"SIDE", &e.sideButton},
-            {"swing", &e.swingKnob.slider},
-            {"swing caption", &e.swingKnob.label},
-            {"outputCaption", &e.outputCaption},
-            {"ladderMeter", &e.ladderMeter},
-            {"outputTrimSlider", &e.outputTrimSlider},
-            {"depth", &e.depthKnob.slider},
-            {"depth caption", &e.depthKnob.label},
-            {"mix", &e.mixKnob.slider},
-            {"smooth", &e.smoothKnob.slider},
-            {"nudge", &e.nudgeKnob.slider},
-            {"nudge caption", &e.nudgeKnob.label},
-            {"spread", &e.spreadKnob.slider},
-            {"bpm", &e.bpmKnob.slider},
-            {"midiNote", &e.midiNoteKnob.slider},
-            {"midiNote caption", &e.midiNoteKnob.label},
-            {"threshold", &e.thresholdKnob.slider},
-            {"threshold caption", &e.thresholdKnob.label},
-            {"crossover", &e.crossoverKnob.slider},
-            {"crossover caption", &e.crossoverKnob.label},
-            {"DETECTOR", &e.detectorButton},
-            {"detectorCaption", &e.detectorCaption},
-            {"lowCut", &e.lowCutKnob.slider},
-            {"lowCut caption", &e.lowCutKnob.label},
-            {"highCut", &e.highCutKnob.slider},
-            {"hold", &e.holdKnob.slider},
-            {"LISTEN", &e.listenButton},
-            {"SOURCE", &e.triggerSourceButton},
-            {"sourceCaption", &e.triggerSourceCaption},
-            {"lookahead", &e.lookaheadKnob.slider},
-            {"lookahead caption", &e.lookaheadKnob.label},
-            {"latencyCaption", &e.latencyCaption},
-            {"latency", &e.latencyLabel},
-            {"midiOut", &e.midiOutKnob.slider},
-            {"DELTA", &e.deltaButton},
+            {"bypassToggle", &e.headerPanel.bypassToggle},
+            {"vuArc", &e.headerPanel.vuArc},
+            {"curveLabel", &c.curveLabel},
+            {"prevButton", &c.prevButton},
+            {"presetBox", &c.presetBox},
+            {"nextButton", &c.nextButton},
+            {"rateMode", &c.rateModeButton},
+            {"rateBox", &c.rateBox},
+            {"freeLength", &c.freeLengthSlider},
+            {"curveEditor", &c.curveEditor},
+            {"triggerCaption", &t.triggerCaption},
+            {"SYNC", &t.syncButton},
+            {"MIDI", &t.midiButton},
+            {"AUDIO", &t.audioButton},
+            {"modeHintLabel", &t.modeHintLabel},
+            {"bandCaption", &b.bandCaption},
+            {"FULL", &b.fullButton},
+            {"LOW", &b.lowButton},
+            {"HIGH", &b.highButton},
+            {"stereoCaption", &b.stereoCaption},
+            {"L/R", &b.lrButton},
+            {"MID", &b.midButton},
+            {"SIDE", &b.sideButton},
+            {"swing", &t.swingKnob.slider},
+            {"swing caption", &t.swingKnob.label},
+            {"outputCaption", &e.outputStrip.outputCaption},
+            {"ladderMeter", &e.outputStrip.ladderMeter},
+            {"outputTrimSlider", &e.outputStrip.outputTrimSlider},
+            {"depth", &k.depthKnob.slider},
+            {"depth caption", &k.depthKnob.label},
+            {"mix", &k.mixKnob.slider},
+            {"smooth", &k.smoothKnob.slider},
+            {"nudge", &k.nudgeKnob.slider},
+            {"nudge caption", &k.nudgeKnob.label},
+            {"spread", &k.spreadKnob.slider},
+            {"bpm", &k.bpmKnob.slider},
+            {"midiNote", &t.midiNoteKnob.slider},
+            {"midiNote caption", &t.midiNoteKnob.label},
+            {"threshold", &t.thresholdKnob.slider},
+            {"threshold caption", &t.thresholdKnob.label},
+            {"crossover", &b.crossoverKnob.slider},
+            {"crossover caption", &b.crossoverKnob.label},
+            {"DETECTOR", &t.detectorButton},
+            {"detectorCaption", &d.detectorCaption},
+            {"lowCut", &d.lowCutKnob.slider},
+            {"lowCut caption", &d.lowCutKnob.label},
+            {"highCut", &d.highCutKnob.slider},
+            {"hold", &d.holdKnob.slider},
+            {"LISTEN", &d.listenButton},
+            {"SOURCE", &d.triggerSourceButton},
+            {"sourceCaption", &d.triggerSourceCaption},
+            {"lookahead", &d.lookaheadKnob.slider},
+            {"lookahead caption", &d.lookaheadKnob.label},
+            {"latencyCaption", &d.latencyCaption},
+            {"latency", &d.latencyLabel},
+            {"midiOut", &d.midiOutKnob.slider},
+            {"DELTA", &d.deltaButton},
         };
         for (const auto& [componentName, component] : components)
             if (name == componentName)
-                return component->getBounds();
+                return boundsInEditor (*component);
         if (name == "slotLabel")
-            return e.slotLabel.getBounds();
+            return boundsInEditor (c.slotLabel);
         // "slot 1" to "slot 8".
         if (name.startsWith ("slot "))
-            return e.slotButtons[name.getTrailingIntValue() - 1]->getBounds();
+            return boundsInEditor (*c.slotButtons[name.getTrailingIntValue() - 1]);
 
         ADD_FAILURE() << "no such control: " << name;
         return {};

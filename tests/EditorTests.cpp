@@ -399,9 +399,9 @@ TEST_F (EditorTest, DetectorPanelOpensFromTheTriggerAreaInPlaceOfTheKnobs)
         SCOPED_TRACE (where);
         EXPECT_EQ (a.detector().getToggleState(), open);
         for (auto* c : knobs)
-            EXPECT_EQ (c->isVisible(), !open) << c->getTitle();
+            EXPECT_EQ (a.shown (*c), !open) << c->getTitle();
         for (auto* c : panel)
-            EXPECT_EQ (c->isVisible(), open) << c->getTitle();
+            EXPECT_EQ (a.shown (*c), open) << c->getTitle();
     };
 
     expectOpen (false, "a new window");
@@ -443,7 +443,7 @@ TEST_F (EditorTest, DetectorPanelOpensFromTheTriggerAreaInPlaceOfTheKnobs)
     openEditor();
     editor->timerCallback();
     EXPECT_TRUE (access->detector().getToggleState());
-    EXPECT_TRUE (access->delta().isVisible());
+    EXPECT_TRUE (access->shown (access->delta()));
     EXPECT_TRUE (access->delta().getToggleState());
 }
 
@@ -753,13 +753,13 @@ TEST_F (EditorTest, CurveRowKeepsEveryControlUsableAtEveryAllowedSize)
 TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOrClosed)
 {
     openEditor();
-    const auto describe = [] (juce::Component* c)
+    const auto describe = [this] (juce::Component* c)
     {
         if (auto* label = dynamic_cast<juce::Label*> (c))
             return "label " + label->getText();
         if (auto* button = dynamic_cast<juce::Button*> (c))
             return "button " + button->getButtonText() + button->getTitle();
-        return c->getTitle() + " " + c->getBounds().toString();
+        return c->getTitle() + " " + access->boundsInEditor (*c).toString();
     };
 
     // A one-line label draws only its text, where its justification puts it: at the smallest height
@@ -768,9 +768,9 @@ TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOr
     {
         const auto* label = dynamic_cast<juce::Label*> (c);
         if (label == nullptr)
-            return c->getBounds();
+            return access->boundsInEditor (*c);
 
-        const auto area = label->getBorderSize().subtractedFrom (label->getBounds());
+        const auto area = label->getBorderSize().subtractedFrom (access->boundsInEditor (*label));
         const auto font = editor->getLookAndFeel().getLabelFont (*const_cast<juce::Label*> (label));
         const auto width = (int) std::ceil (font.getStringWidthFloat (label->getText()));
         if (width > area.getWidth() || label->getText().containsChar ('\n'))
@@ -789,16 +789,15 @@ TEST_F (EditorTest, VisibleControlsStayInsideTheWindowAndApartWithThePanelOpenOr
             editor->setSize (size.x, size.y);
             SCOPED_TRACE (juce::String (open ? "open" : "closed") + " at " + juce::String (size.x) + " x " + juce::String (size.y));
 
-            std::vector<juce::Component*> shown;
-            for (auto* child : editor->getChildren())
-                if (child->isVisible())
-                    shown.push_back (child);
+            const auto shown = access->shownControls();
             ASSERT_GT (shown.size(), 30u);
 
             for (size_t i = 0; i < shown.size(); ++i)
             {
                 EXPECT_FALSE (shown[i]->getBounds().isEmpty()) << describe (shown[i]);
-                EXPECT_TRUE (editor->getLocalBounds().contains (shown[i]->getBounds())) << describe (shown[i]);
+                EXPECT_TRUE (editor->getLocalBounds().contains (access->boundsInEditor (*shown[i]))) << describe (shown[i]);
+                // A panel clips what it holds: a control reaching out of its panel would be cut off.
+                EXPECT_TRUE (shown[i]->getParentComponent()->getLocalBounds().contains (shown[i]->getBounds())) << describe (shown[i]);
                 for (size_t j = i + 1; j < shown.size(); ++j)
                     EXPECT_FALSE (drawnArea (shown[i]).intersects (drawnArea (shown[j]))) << describe (shown[i]) << " / " << describe (shown[j]);
             }
@@ -903,6 +902,29 @@ TEST_F (EditorTest, OpaquePanelsTakeTheirCornersFromTheBackdrop)
     }
     EXPECT_TRUE (access->curveEditor().isOpaque());
     EXPECT_TRUE (access->vuArc().isOpaque());
+}
+
+TEST_F (EditorTest, OpaqueControlsRepaintedAloneShowTheBackdropBehindThem)
+{
+    // A repaint of an opaque control paints it alone, and the panel that holds it paints nothing:
+    // what lies behind its corners must still come from the window's backdrop.
+    openEditor();
+    const auto backdrop = access->directBackdrop();
+    const std::pair<const char*, juce::Component*> controls[] = {{"curveEditor", &access->curveEditor()}, {"vuArc", &access->vuArc()}, {"bypassToggle", &access->bypassToggle()}};
+    for (const auto& [name, control] : controls)
+    {
+        ASSERT_TRUE (control->isOpaque()) << name;
+        const auto alone = control->createComponentSnapshot (control->getLocalBounds(), true, 1.0f);
+        const auto origin = access->bounds (name).getPosition();
+        const auto w = control->getWidth(), h = control->getHeight();
+        for (const auto p : {juce::Point<int> (0, 0), juce::Point<int> (w - 1, 0), juce::Point<int> (0, h - 1), juce::Point<int> (w - 1, h - 1)})
+        {
+            const auto shown = alone.getPixelAt (p.x, p.y), expected = backdrop.getPixelAt (origin.x + p.x, origin.y + p.y);
+            EXPECT_EQ (shown.getAlpha(), expected.getAlpha()) << name << " at " << p.toString();
+            EXPECT_LE (std::abs (shown.getRed() - expected.getRed()) + std::abs (shown.getGreen() - expected.getGreen()) + std::abs (shown.getBlue() - expected.getBlue()), 3)
+                << name << " at " << p.toString() << ": " << shown.toDisplayString (true) << " vs " << expected.toDisplayString (true);
+        }
+    }
 }
 
 TEST_F (EditorTest, CornerResizerIsDrawnInThePalette)
@@ -1232,10 +1254,13 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     EXPECT_EQ (editor->createKeyboardFocusTraverser()->getAllComponents (editor.get()), expected);
 
     // Screen readers walk the same order, the curve editor included.
+    // The panels that group the controls are ordered too, but they are no controls of their own.
+    const auto isControl = [] (juce::Component* c)
+    { return c->getExplicitFocusOrder() > 0 && dynamic_cast<DunmoEditorPanel*> (c) == nullptr; };
     const auto all = editor->createFocusTraverser()->getAllComponents (editor.get());
     std::vector<juce::Component*> controls;
     for (auto* c : all)
-        if (c->getExplicitFocusOrder() > 0)
+        if (isControl (c))
             controls.push_back (c);
     auto order = a.focusOrder();
     order.erase (std::remove_if (order.begin(), order.end(), skipped), order.end());
@@ -1247,7 +1272,7 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     editor->timerCallback();
     std::vector<juce::Component*> openControls;
     for (auto* c : editor->createFocusTraverser()->getAllComponents (editor.get()))
-        if (c->getExplicitFocusOrder() > 0)
+        if (isControl (c))
             openControls.push_back (c);
     const std::vector<juce::Component*> panelTurn = {&a.curveEditor(), &a.lowCut().slider, &a.highCut().slider, &a.hold().slider, &a.triggerSource(),
                                                      &a.listen(), &a.lookahead().slider, &a.midiOut().slider, &a.delta(), &a.detector(), &a.sync()};

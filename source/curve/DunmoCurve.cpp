@@ -109,6 +109,79 @@ DunmoCurve DunmoCurve::fromFactory (int index)
     return c;
 }
 
+float DunmoCurve::snapPhaseToGrid (float phase)
+{
+    return std::round (phase * 16.0f) * 0.0625f;
+}
+
+float DunmoCurve::snapLevelToGrid (float level)
+{
+    return std::round (level * 20.0f) / 20.0f;
+}
+
+bool DunmoCurve::movePoint (size_t index, float phase, float level)
+{
+    if (index >= points.size() || ! std::isfinite (phase) || ! std::isfinite (level))
+        return false;
+
+    const auto x = juce::jlimit (0.0f, 1.0f, phase);
+    auto& point = points[index];
+
+    // Neighbour limits keep the order valid without sanitising; end points stay at 0 and 1.
+    if (index > 0 && index + 1 < points.size())
+    {
+        const auto lo = points[index - 1].x + minimumGap;
+        const auto hi = points[index + 1].x - minimumGap;
+        point.x = x > hi ? hi : (x < lo ? lo : x);
+    }
+
+    point.y = juce::jlimit (0.0f, 1.0f, level);
+    return true;
+}
+
+bool DunmoCurve::bendSegmentThrough (size_t segment, float level)
+{
+    if (segment + 1 >= points.size() || ! std::isfinite (level))
+        return false;
+
+    const auto start = points[segment].y;
+    const auto span = points[segment + 1].y - start;
+
+    // A flat segment has no bend that could pass through another level.
+    if (! (std::abs (span) > 0.0f))
+        return false;
+
+    // The bend law at the middle of the segment, t = 0.5, solved for the bend: 0.5^(1 + 3b) = r
+    // above the middle of the span, 1 - 0.5^(1 - 3b) = r below it.
+    const auto r = juce::jlimit (0.02f, 0.98f, (level - start) / span);
+    const auto lnHalf = std::log (0.5f);
+    const auto a = r <= 0.5f ? std::log (r) / lnHalf - 1.0f
+                             : 1.0f - std::log (1.0f - r) / lnHalf;
+
+    points[segment].bend = juce::jlimit (-1.0f, 1.0f, a / 3.0f);
+    return true;
+}
+
+bool DunmoCurve::addPointAt (float phase)
+{
+    if ((int) points.size() >= maxEditablePoints || ! std::isfinite (phase))
+        return false;
+
+    const auto x = juce::jlimit (0.0f, 1.0f, phase);
+    points.push_back ({ x, evaluate (x), 0.0f });
+    sanitise();
+    return true;
+}
+
+bool DunmoCurve::deleteInteriorPoint (size_t index)
+{
+    if (index == 0 || index + 1 >= points.size())
+        return false;
+
+    points.erase (points.begin() + (std::ptrdiff_t) index);
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> DunmoCurve::toXml() const
 {
     auto element = std::make_unique<juce::XmlElement> ("CURVE");

@@ -32,6 +32,25 @@ public:
     // Default curve with the points of factory row `index` (clamped to the list), sanitised.
     static DunmoCurve fromFactory (int index);
 
+    // Edits as the curve editor makes them, in the curve's own units. Each keeps the order and the
+    // ends of a sanitised curve, and returns false, leaving the curve alone, when it cannot apply.
+
+    // The most points an edit adds up to.
+    static constexpr int maxEditablePoints = 24;
+    // The grid a drag snaps to: sixteenths of the cycle and twentieths of the level.
+    static float snapPhaseToGrid (float phase);
+    static float snapLevelToGrid (float level);
+    // Moves a point to a phase and level, both clamped to 0..1. An interior point stays between its
+    // neighbours, at least a minimal gap from each; the end points keep their phases of 0 and 1.
+    bool movePoint (size_t index, float phase, float level);
+    // Bends a segment so that it passes through a level at its middle phase; a flat segment has no
+    // bend that could, and the bend is capped where it would pass through nearly the segment's ends.
+    bool bendSegmentThrough (size_t segment, float level);
+    // Adds a point on the curve at a phase, unbent, while the curve has fewer than maxEditablePoints.
+    bool addPointAt (float phase);
+    // Deletes a point other than the two ends.
+    bool deleteInteriorPoint (size_t index);
+
     std::unique_ptr<juce::XmlElement> toXml() const;
     static DunmoCurve fromXml (const juce::XmlElement& element);
 

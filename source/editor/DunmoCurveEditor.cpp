@@ -11,7 +11,6 @@ namespace
 constexpr float plotLeft = 18.0f;
 constexpr float plotTop = 16.0f;
 constexpr float hitRadius = 10.0f;
-constexpr float minimumGap = 0.004f;
 constexpr float minimumHandleExtent = 0.03f;
 constexpr int curveVertices = 241;
 // The signal trace spans this many decibels below full scale.
@@ -283,7 +282,6 @@ void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 
 void DunmoCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const auto count = (int) curve.points.size();
     const auto p = pointAt (e.position);
 
     if (p >= 0)
@@ -292,13 +290,11 @@ void DunmoCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     }
 
-    if (bendHandleAt (e.position) >= 0 || count >= maxPoints)
+    if (bendHandleAt (e.position) >= 0)
         return;
 
-    const auto x = phaseAtX (e.position.x);
-    curve.points.push_back ({ x, curve.evaluate (x), 0.0f });
-    curve.sanitise();
-    curveEdited();
+    if (curve.addPointAt (phaseAtX (e.position.x)))
+        curveEdited();
 }
 
 //==============================================================================
@@ -309,49 +305,25 @@ void DunmoCurveEditor::dragPointTo (size_t index, const juce::MouseEvent& e)
 
     if (e.mods.isShiftDown())
     {
-        x = std::round (x * 16.0f) * 0.0625f;
-        y = std::round (y * 20.0f) / 20.0f;
+        x = DunmoCurve::snapPhaseToGrid (x);
+        y = DunmoCurve::snapLevelToGrid (y);
     }
 
-    auto& point = curve.points[index];
-
-    // Neighbour limits keep the order valid without sanitising; end points stay at 0 and 1.
-    if (index > 0 && index + 1 < curve.points.size())
-    {
-        const auto lo = curve.points[index - 1].x + minimumGap;
-        const auto hi = curve.points[index + 1].x - minimumGap;
-        point.x = x > hi ? hi : (x < lo ? lo : x);
-    }
-
-    point.y = y;
-    curveEdited();
+    if (curve.movePoint (index, x, y))
+        curveEdited();
 }
 
 void DunmoCurveEditor::dragBendTo (size_t segment, const juce::MouseEvent& e)
 {
-    const auto start = curve.points[segment].y;
-    const auto span = curve.points[segment + 1].y - start;
-
-    // A flat segment has no bend that could pass through another level.
-    if (! (std::abs (span) > 0.0f))
-        return;
-
-    // Pick the bend whose shape passes through the mouse's level at the segment's middle.
-    const auto r = juce::jlimit (0.02f, 0.98f, (valueAtY (e.position.y) - start) / span);
-    const auto lnHalf = std::log (0.5f);
-    const auto a = r <= 0.5f ? std::log (r) / lnHalf - 1.0f
-                             : 1.0f - std::log (1.0f - r) / lnHalf;
-
-    curve.points[segment].bend = juce::jlimit (-1.0f, 1.0f, a / 3.0f);
-    curveEdited();
+    // The bend whose shape passes through the mouse's level at the segment's middle.
+    if (curve.bendSegmentThrough (segment, valueAtY (e.position.y)))
+        curveEdited();
 }
 
 void DunmoCurveEditor::deleteInteriorPoint (int index)
 {
-    if (index <= 0 || index >= (int) curve.points.size() - 1)
+    if (index < 0 || ! curve.deleteInteriorPoint ((size_t) index))
         return;
-
-    curve.points.erase (curve.points.begin() + index);
 
     // The point under the mouse is gone; the cursor follows so the next move sets it afresh.
     hoverPoint = -1;

@@ -56,7 +56,7 @@ public:
     // A right click on empty space (no point, no bend handle).
     std::function<void()> onMenuRequested;
 
-    static constexpr int maxPoints = 24;
+    static constexpr int maxPoints = DunmoCurve::maxEditablePoints;
 
 private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;

@@ -128,7 +128,7 @@ void VelmoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
         paintParentBehind (g, toggle);
 
     // The REC lamp breathes with the clock; it moves only as often as the owner repaints it.
-    g.setColour (bypassed ? Palette::muted : Palette::hot.withAlpha (recLampAlpha (juce::Time::getMillisecondCounterHiRes())));
+    g.setColour (bypassed ? Palette::muted : Palette::hot.withAlpha (recLampAlpha (frozenLampTime ? *frozenLampTime : juce::Time::getMillisecondCounterHiRes())));
     g.fillEllipse (toggleLampArea (area));
 
     g.setColour (bypassed ? Palette::muted : Palette::text);

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // The editor's look: every framework control in the palette's colours, the embedded typefaces and
 // flat, lamp and knob shapes of the plug-in's own.
 class VelmoLookAndFeel : public juce::LookAndFeel_V4
@@ -23,6 +25,11 @@ public:
     static float recLampAlpha (double milliseconds);
     // Where drawToggleButton puts the lamp within a toggle of the given bounds.
     static juce::Rectangle<float> toggleLampArea (juce::Rectangle<float> bounds);
+    // Holds the lamp at one time of the clock, so that a picture of the window is the same every run.
+    void freezeLampAt (double milliseconds)
+    {
+        frozenLampTime = milliseconds;
+    }
 
     static juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour);
 
@@ -71,6 +78,7 @@ private:
     // Held so the whole family is in memory alongside the regular face; no routine draws with it.
     juce::Typeface::Ptr boldTypeface;
     juce::Typeface::Ptr monoTypeface;
+    std::optional<double> frozenLampTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoLookAndFeel)
 };

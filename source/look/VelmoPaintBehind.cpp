@@ -1,8 +1,24 @@
 #include "VelmoPaintBehind.h"
 
+namespace
+{
+const juce::Identifier seeThroughProperty ("velmoSeeThrough");
+} // namespace
+
+void setSeeThrough (juce::Component& group)
+{
+    group.getProperties().set (seeThroughProperty, true);
+}
+
 void paintParentBehind (juce::Graphics& g, juce::Component& component, int roundedCornerSize)
 {
     auto* parent = component.getParentComponent();
+    auto offset = component.getPosition();
+    while (parent != nullptr && parent->getParentComponent() != nullptr && (bool) parent->getProperties()[seeThroughProperty])
+    {
+        offset += parent->getPosition();
+        parent = parent->getParentComponent();
+    }
     if (parent == nullptr)
         return;
 
@@ -17,6 +33,6 @@ void paintParentBehind (juce::Graphics& g, juce::Component& component, int round
 
     // The parent's paint() alone, in its own coordinates: painting the whole parent would paint
     // this component again.
-    g.setOrigin (-component.getPosition());
+    g.setOrigin (-offset);
     parent->paint (g);
 }

@@ -10,3 +10,7 @@
 // With a corner size, only the four corner squares of that size are painted, the pixels outside a
 // shape whose corners are rounded to that radius; without one, the component's whole area.
 void paintParentBehind (juce::Graphics& g, juce::Component& component, int roundedCornerSize = 0);
+
+// Marks a component that only groups others and paints nothing of its own: what lies behind one of
+// its children is then what its own parent paints.
+void setSeeThrough (juce::Component& group);

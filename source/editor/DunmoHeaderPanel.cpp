@@ -1,0 +1,57 @@
+#include "DunmoHeaderPanel.h"
+
+#include "core/ParamIDs.h"
+#include "look/VelmoLookAndFeel.h"
+
+DunmoHeaderPanel::DunmoHeaderPanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce::LookAndFeel& look)
+    : DunmoEditorPanel (p, t, look)
+{
+    addAndMakeVisible (vuArc);
+    // Its lamp pulses on every tick: opaque, it draws the backdrop behind itself within the lamp alone.
+    bypassToggle.setOpaque (true);
+    addAndMakeVisible (bypassToggle);
+    if (processorRef.getParameterState().getParameter (ParamIDs::bypass) != nullptr)
+        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::bypass, bypassToggle);
+
+    tooltips.add (bypassToggle,
+                  "Bypass: the audio passes through untouched (the dot goes grey). It stays delayed by the lookahead, so bypassing never moves the track in time.",
+                  juce::String::fromUTF8 ("Bypass: el audio pasa sin tocarse (el punto se pone gris). Sigue atrasado por el lookahead, así el bypass nunca corre la pista en el tiempo."));
+    bypassToggle.setTitle (parameterName (ParamIDs::bypass));
+    setupFocusOrder();
+}
+
+std::vector<juce::Component*> DunmoHeaderPanel::focusOrder()
+{
+    return { &bypassToggle };
+}
+
+void DunmoHeaderPanel::resized()
+{
+    auto header = getLocalBounds().reduced (10, 8);
+    bypassToggle.setBounds (header.removeFromRight (110));
+    vuArc.setBounds (header.removeFromRight (96).reduced (2));
+    header.removeFromRight (10);
+    titleArea = header;
+}
+
+void DunmoHeaderPanel::refresh()
+{
+    // The arc redraws only when what it shows moves by a pixel or a colour step.
+    vuArc.setLevel (processorRef.getReadout().outputLevelDb);
+    refreshBypassLamp();
+}
+
+void DunmoHeaderPanel::refreshBypassLamp()
+{
+    // Only the REC lamp pulses, so only the lamp is redrawn, and only when its alpha byte changes.
+    // While bypassed it is steady, and the toggle repaints itself when its state flips.
+    const auto alpha = bypassToggle.getToggleState()
+                           ? -1
+                           : (int) Palette::hot.withAlpha (VelmoLookAndFeel::recLampAlpha (juce::Time::getMillisecondCounterHiRes())).getAlpha();
+
+    if (alpha != shownLampAlpha)
+    {
+        shownLampAlpha = alpha;
+        bypassToggle.repaint (VelmoLookAndFeel::toggleLampArea (bypassToggle.getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (1));
+    }
+}
