@@ -44,10 +44,7 @@ float DunmoCurve::evaluate (float phase) const
         return p1.y;
 
     const auto t = juce::jlimit (0.0f, 1.0f, (phase - p0.x) / (p1.x - p0.x));
-    const auto b = juce::jlimit (-1.0f, 1.0f, p0.bend);
-
-    const auto s = b >= 0.0f ? std::pow (t, 1.0f + 3.0f * b)
-                             : 1.0f - std::pow (1.0f - t, 1.0f - 3.0f * b);
+    const auto s = segmentFraction (p0.shape, p0.bend, p0.count, t);
 
     return (p1.y - p0.y) * s + p0.y;
 }
@@ -69,6 +66,10 @@ void DunmoCurve::sanitise()
         p.x = juce::jlimit (0.0f, 1.0f, p.x);
         p.y = juce::jlimit (0.0f, 1.0f, p.y);
         p.bend = juce::jlimit (-1.0f, 1.0f, p.bend);
+        p.count = juce::jlimit (minSegmentCount, maxSegmentCount, p.count);
+
+        if (! isKnownSegmentShape (p.shape))
+            p.shape = DunmoSegmentShape::curve;
     }
 
     points.front().x = 0.0f;
@@ -119,6 +120,15 @@ std::unique_ptr<juce::XmlElement> DunmoCurve::toXml() const
         child->setAttribute ("x", (double) p.x);
         child->setAttribute ("y", (double) p.y);
         child->setAttribute ("b", (double) p.bend);
+
+        // Written only when they differ from the defaults, so that a curve without shapes saves
+        // the same bytes as before shapes existed, and an earlier release reading a shaped one
+        // plays those segments as bent lines.
+        if (p.shape != DunmoSegmentShape::curve)
+            child->setAttribute ("shape", segmentShapeName (p.shape));
+
+        if (p.count != 1)
+            child->setAttribute ("count", p.count);
     }
 
     return element;
@@ -134,9 +144,15 @@ DunmoCurve DunmoCurve::fromXml (const juce::XmlElement& element)
         if (! child->getTagName().equalsIgnoreCase ("P"))
             continue;
 
+        // A count is read as a number and limited before it becomes an int, so that a huge or
+        // non-finite one clamps rather than overflows.
+        const auto count = child->getDoubleAttribute ("count", 1.0);
+
         c.points.push_back ({ (float) child->getDoubleAttribute ("x", 0.0),
                               (float) child->getDoubleAttribute ("y", 1.0),
-                              (float) child->getDoubleAttribute ("b", 0.0) });
+                              (float) child->getDoubleAttribute ("b", 0.0),
+                              segmentShapeFromName (child->getStringAttribute ("shape")),
+                              std::isfinite (count) ? (int) std::lround (juce::jlimit ((double) minSegmentCount, (double) maxSegmentCount, count)) : 1 });
     }
 
     c.sanitise();
