@@ -115,6 +115,8 @@ TEST (SegmentShape, CurvesWithoutShapesFillTheSameTableAsBefore)
     for (int i = 0; i < factoryCurveCount(); ++i)
         curves.push_back (DunmoCurve::fromFactory (i));
     curves.push_back (DunmoCurve ({ { 0.0f, 0.1f, 0.37f }, { 0.3f, 0.8f, -0.81f }, { 0.31f, 0.2f, 1.0f }, { 1.0f, 0.6f, -1.0f } }));
+    // Out of order, as a curve may be before it is sanitised.
+    curves.push_back (DunmoCurve ({ { 0.0f, 0.1f, 0.2f }, { 0.6f, 0.5f, -0.3f }, { 0.3f, 0.9f, 0.0f }, { 0.8f, 0.0f, 0.5f }, { 1.0f, 0.2f, 0.0f } }));
 
     for (const auto& curve : curves)
     {

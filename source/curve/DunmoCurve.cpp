@@ -8,6 +8,29 @@ namespace
 {
 constexpr float minimumGap = 0.004f;
 constexpr float lastInteriorX = 0.996f;
+
+// The level at `phase` on the segment from p0 to p1.
+float levelOnSegment (const DunmoCurve::Point& p0, const DunmoCurve::Point& p1, float phase)
+{
+    if (p1.x - p0.x <= 1.0e-6f)
+        return p1.y;
+
+    const auto t = juce::jlimit (0.0f, 1.0f, (phase - p0.x) / (p1.x - p0.x));
+    const auto s = segmentFraction (p0.shape, p0.bend, p0.count, t);
+
+    return (p1.y - p0.y) * s + p0.y;
+}
+
+// The segment that `phase` falls in, searching on from `first`: a phase on a point's x belongs to
+// the segment on its left. Every point the search steps past lies below `phase`, so a search for a
+// later phase may start where the last one ended and still end on the same segment as one from 0.
+size_t segmentAt (const std::vector<DunmoCurve::Point>& points, float phase, size_t first)
+{
+    auto i = first;
+    while (i + 2 < points.size() && phase > points[i + 1].x)
+        ++i;
+    return i;
+}
 } // namespace
 
 DunmoCurve::DunmoCurve()
@@ -31,22 +54,8 @@ float DunmoCurve::evaluate (float phase) const
         return points.front().y;
 
     phase = juce::jlimit (0.0f, 1.0f, phase);
-
-    // A phase on a point's x belongs to the segment on its left.
-    size_t i = 0;
-    while (i + 2 < count && phase > points[i + 1].x)
-        ++i;
-
-    const auto& p0 = points[i];
-    const auto& p1 = points[i + 1];
-
-    if (p1.x - p0.x <= 1.0e-6f)
-        return p1.y;
-
-    const auto t = juce::jlimit (0.0f, 1.0f, (phase - p0.x) / (p1.x - p0.x));
-    const auto s = segmentFraction (p0.shape, p0.bend, p0.count, t);
-
-    return (p1.y - p0.y) * s + p0.y;
+    const auto i = segmentAt (points, phase, 0);
+    return levelOnSegment (points[i], points[i + 1], phase);
 }
 
 void DunmoCurve::sanitise()
@@ -98,8 +107,21 @@ void DunmoCurve::sanitise()
 
 void DunmoCurve::fillTable (float* destination) const
 {
+    if (points.size() < 2)
+    {
+        for (int i = 0; i < curveTableSize; ++i)
+            destination[i] = juce::jlimit (0.0f, 1.0f, evaluate ((float) i * 0.0009765625f));
+        return;
+    }
+
+    // As evaluate at each phase, with the segment search carried along the rising phases.
+    size_t segment = 0;
     for (int i = 0; i < curveTableSize; ++i)
-        destination[i] = juce::jlimit (0.0f, 1.0f, evaluate ((float) i * 0.0009765625f));
+    {
+        const auto phase = (float) i * 0.0009765625f;
+        segment = segmentAt (points, phase, segment);
+        destination[i] = juce::jlimit (0.0f, 1.0f, levelOnSegment (points[segment], points[segment + 1], phase));
+    }
 }
 
 DunmoCurve DunmoCurve::fromFactory (int index)
