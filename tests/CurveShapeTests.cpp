@@ -211,8 +211,7 @@ TEST (SegmentShape, ReadingToleratesWhatALaterOrDamagedWriterLeaves)
 
     for (const auto& c : cases)
     {
-        const auto text = juce::String ("<CURVE><P x=\"0\" y=\"0.5\" b=\"0\" ") + c.attributes
-                          + "/><P x=\"1\" y=\"1\" b=\"0\"/></CURVE>";
+        const auto text = juce::String ("<CURVE><P x=\"0\" y=\"0.5\" b=\"0\" ") + c.attributes + "/><P x=\"1\" y=\"1\" b=\"0\"/></CURVE>";
         const auto xml = juce::parseXML (text);
         ASSERT_NE (xml, nullptr);
 

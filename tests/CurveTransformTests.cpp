@@ -71,19 +71,14 @@ TEST (CurveTransforms, ShiftRotatesTheCycle)
 
     const Case cases[] = {
         // The cut lands on a point; the old ends share a level and become one point.
-        { "right on a point", continuous, 4, 1,
-          { { 0.0f, 0.6f, 0.0f, Shape::stairs, 3 }, { 0.25f, 1.0f, 0.0f }, { 0.5f, 0.2f, 0.5f }, { 1.0f, 0.6f, 0.0f } } },
-        { "whole turns change nothing", continuous, 4, -8,
-          { { 0.0f, 1.0f, 0.0f }, { 0.25f, 0.2f, 0.5f }, { 0.75f, 0.6f, 0.0f, Shape::stairs, 3 }, { 1.0f, 1.0f, 0.0f } } },
+        { "right on a point", continuous, 4, 1, { { 0.0f, 0.6f, 0.0f, Shape::stairs, 3 }, { 0.25f, 1.0f, 0.0f }, { 0.5f, 0.2f, 0.5f }, { 1.0f, 0.6f, 0.0f } } },
+        { "whole turns change nothing", continuous, 4, -8, { { 0.0f, 1.0f, 0.0f }, { 0.25f, 0.2f, 0.5f }, { 0.75f, 0.6f, 0.0f, Shape::stairs, 3 }, { 1.0f, 1.0f, 0.0f } } },
         // The old end (level 1) jumps to the old start (0) a minimum gap later.
-        { "jump at the old ends", jump, 4, 1,
-          { { 0.0f, 1.0f, 0.0f }, { 0.25f, 1.0f, 0.0f, Shape::hold, 1 }, { 0.254f, 0.0f, 0.0f }, { 0.75f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } } },
+        { "jump at the old ends", jump, 4, 1, { { 0.0f, 1.0f, 0.0f }, { 0.25f, 1.0f, 0.0f, Shape::hold, 1 }, { 0.254f, 0.0f, 0.0f }, { 0.75f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } } },
         // The cut splits a straight segment: both new ends take its level there.
-        { "left inside a segment", ramp, 4, -1,
-          { { 0.0f, 0.25f, 0.0f }, { 0.75f, 1.0f, 0.0f, Shape::hold, 1 }, { 0.754f, 0.0f, 0.0f }, { 1.0f, 0.25f, 0.0f } } },
+        { "left inside a segment", ramp, 4, -1, { { 0.0f, 0.25f, 0.0f }, { 0.75f, 1.0f, 0.0f, Shape::hold, 1 }, { 0.754f, 0.0f, 0.0f }, { 1.0f, 0.25f, 0.0f } } },
         // A split repeating shape shares its count out between the two pieces.
-        { "count shared", sine, 4, 1,
-          { { 0.0f, sine.evaluate (0.75f), 0.0f, Shape::sine, 1 }, { 0.25f, 0.0f, 0.0f, Shape::sine, 3 }, { 1.0f, sine.evaluate (0.75f), 0.0f } } },
+        { "count shared", sine, 4, 1, { { 0.0f, sine.evaluate (0.75f), 0.0f, Shape::sine, 1 }, { 0.25f, 0.0f, 0.0f, Shape::sine, 3 }, { 1.0f, sine.evaluate (0.75f), 0.0f } } },
     };
 
     for (const auto& c : cases)
@@ -194,8 +189,7 @@ TEST (CurveTransforms, DoubleRepeatsTheCycleInHalfTheTime)
     const auto result = T::doubled (jump);
     ASSERT_TRUE (result.curve.has_value());
     expectPoints (*result.curve,
-                  { { 0.0f, 0.0f, 0.3f, Shape::sine, 2 }, { 0.25f, 1.0f, 0.0f }, { 0.5f, 0.8f, 0.0f, Shape::hold },
-                    { 0.504f, 0.0f, 0.3f, Shape::sine, 2 }, { 0.75f, 1.0f, 0.0f }, { 1.0f, 0.8f, 0.0f } },
+                  { { 0.0f, 0.0f, 0.3f, Shape::sine, 2 }, { 0.25f, 1.0f, 0.0f }, { 0.5f, 0.8f, 0.0f, Shape::hold }, { 0.504f, 0.0f, 0.3f, Shape::sine, 2 }, { 0.75f, 1.0f, 0.0f }, { 1.0f, 0.8f, 0.0f } },
                   "double with a jump");
 
     const auto curve = allShapesCurve();
@@ -237,8 +231,7 @@ TEST (CurveTransforms, DoublePastThePointLimitIsRefusedWhole)
 
 TEST (CurveTransforms, RandomiseMovesEachCellByItsOwnSeededOffset)
 {
-    const DunmoCurve curve ({ { 0.0f, 0.5f, 0.0f }, { 0.1f, 0.6f, 0.0f }, { 0.2f, 0.4f, 0.0f }, { 0.3f, 0.5f, 0.0f, Shape::sine, 3 },
-                              { 0.6f, 0.5f, 0.0f }, { 0.8f, 0.55f, 0.0f }, { 1.0f, 0.5f, 0.0f } });
+    const DunmoCurve curve ({ { 0.0f, 0.5f, 0.0f }, { 0.1f, 0.6f, 0.0f }, { 0.2f, 0.4f, 0.0f }, { 0.3f, 0.5f, 0.0f, Shape::sine, 3 }, { 0.6f, 0.5f, 0.0f }, { 0.8f, 0.55f, 0.0f }, { 1.0f, 0.5f, 0.0f } });
 
     expectPoints (T::randomised (curve, 4, 0.0f, 7), curve.points, "amount 0");
 
@@ -254,7 +247,8 @@ TEST (CurveTransforms, RandomiseMovesEachCellByItsOwnSeededOffset)
     }
 
     // Points 0..2 share the first quarter, 4 and 5 do not share one.
-    const auto moved = [&] (size_t i) { return a.points[i].y - curve.points[i].y; };
+    const auto moved = [&] (size_t i)
+    { return a.points[i].y - curve.points[i].y; };
     EXPECT_NEAR (moved (0), moved (1), 1.0e-6f);
     EXPECT_NEAR (moved (1), moved (2), 1.0e-6f);
     EXPECT_GT (std::abs (moved (4) - moved (5)), 1.0e-6f);

@@ -60,9 +60,13 @@ void appendJoin (std::vector<Point>& points, float x, float endLevel, Point star
     points.push_back (start);
 }
 
-int shareOfCount (int count, float fraction)
+// The repeats of a split repeating shape, shared out by length; other shapes keep their count.
+int shareOfCount (const Point& point, float fraction)
 {
-    return juce::jlimit (minSegmentCount, maxSegmentCount, (int) std::lround ((float) count * fraction));
+    if (! segmentShapeUsesCount (point.shape))
+        return point.count;
+
+    return juce::jlimit (minSegmentCount, maxSegmentCount, (int) std::lround ((float) point.count * fraction));
 }
 
 DunmoSegmentShape checkedShape (DunmoSegmentShape shape)
@@ -114,7 +118,7 @@ DunmoCurveTransforms::Result DunmoCurveTransforms::shifted (const DunmoCurve& cu
         auto head = a;
         head.x = 0.0f;
         head.y = level;
-        head.count = shareOfCount (a.count, 1.0f - t);
+        head.count = shareOfCount (a, 1.0f - t);
         out.push_back (head);
         tail = endPoint (1.0f, level);
     }
@@ -138,7 +142,7 @@ DunmoCurveTransforms::Result DunmoCurveTransforms::shifted (const DunmoCurve& cu
     {
         auto& piece = out.back();
         const auto t = (cut - p[segment].x) / (p[segment + 1].x - p[segment].x);
-        piece.count = shareOfCount (p[segment].count, t);
+        piece.count = shareOfCount (p[segment], t);
     }
 
     out.push_back (tail);

@@ -36,13 +36,16 @@ public:
     // points, both new ends take the level there and the cut segment is split (its count shared
     // out, its bend kept: exact for a straight line and a hold, close for the others). Where the
     // old ends meet they become one point when their levels agree; otherwise the jump from the old
-    // end's level to the old start's is kept as a hold onto a point the minimum gap (0.004) later.
+    // end's level to the old start's is kept as a hold onto a point the minimum gap (0.004) later,
+    // which shortens the old first segment by as much. A curve drawn on the grid whose ends agree
+    // shifts exactly, and shifting it back restores it.
     static Result shifted (const DunmoCurve& curve, int gridDivisions, int steps);
 
     // Level y becomes 1 - y; the shapes need no change.
     static DunmoCurve inverted (const DunmoCurve& curve, const Selection& selection = std::nullopt);
 
-    // Plays the cycle backwards: phase x becomes 1 - x. Each segment keeps its shape and count;
+    // Plays the cycle backwards: phase x becomes 1 - x (the ends stay at 0 and 1, so the level at
+    // the cycle's start is the old end's). Each segment keeps its shape and count;
     // the bend of a curve and a pulse is negated, which mirrors them exactly. A hold, read
     // backwards, would step at its start; it stays a hold (stepping at its end).
     static DunmoCurve reversed (const DunmoCurve& curve);
