@@ -8,6 +8,29 @@ namespace
 {
 constexpr float minimumGap = 0.004f;
 constexpr float lastInteriorX = 0.996f;
+
+// The level at `phase` on the segment from p0 to p1.
+float levelOnSegment (const DunmoCurve::Point& p0, const DunmoCurve::Point& p1, float phase)
+{
+    if (p1.x - p0.x <= 1.0e-6f)
+        return p1.y;
+
+    const auto t = juce::jlimit (0.0f, 1.0f, (phase - p0.x) / (p1.x - p0.x));
+    const auto s = segmentFraction (p0.shape, p0.bend, p0.count, t);
+
+    return (p1.y - p0.y) * s + p0.y;
+}
+
+// The segment that `phase` falls in, searching on from `first`: a phase on a point's x belongs to
+// the segment on its left. Every point the search steps past lies below `phase`, so a search for a
+// later phase may start where the last one ended and still end on the same segment as one from 0.
+size_t segmentAt (const std::vector<DunmoCurve::Point>& points, float phase, size_t first)
+{
+    auto i = first;
+    while (i + 2 < points.size() && phase > points[i + 1].x)
+        ++i;
+    return i;
+}
 } // namespace
 
 DunmoCurve::DunmoCurve()
@@ -31,25 +54,8 @@ float DunmoCurve::evaluate (float phase) const
         return points.front().y;
 
     phase = juce::jlimit (0.0f, 1.0f, phase);
-
-    // A phase on a point's x belongs to the segment on its left.
-    size_t i = 0;
-    while (i + 2 < count && phase > points[i + 1].x)
-        ++i;
-
-    const auto& p0 = points[i];
-    const auto& p1 = points[i + 1];
-
-    if (p1.x - p0.x <= 1.0e-6f)
-        return p1.y;
-
-    const auto t = juce::jlimit (0.0f, 1.0f, (phase - p0.x) / (p1.x - p0.x));
-    const auto b = juce::jlimit (-1.0f, 1.0f, p0.bend);
-
-    const auto s = b >= 0.0f ? std::pow (t, 1.0f + 3.0f * b)
-                             : 1.0f - std::pow (1.0f - t, 1.0f - 3.0f * b);
-
-    return (p1.y - p0.y) * s + p0.y;
+    const auto i = segmentAt (points, phase, 0);
+    return levelOnSegment (points[i], points[i + 1], phase);
 }
 
 void DunmoCurve::sanitise()
@@ -69,6 +75,10 @@ void DunmoCurve::sanitise()
         p.x = juce::jlimit (0.0f, 1.0f, p.x);
         p.y = juce::jlimit (0.0f, 1.0f, p.y);
         p.bend = juce::jlimit (-1.0f, 1.0f, p.bend);
+        p.count = juce::jlimit (minSegmentCount, maxSegmentCount, p.count);
+
+        if (! isKnownSegmentShape (p.shape))
+            p.shape = DunmoSegmentShape::curve;
     }
 
     points.front().x = 0.0f;
@@ -97,8 +107,21 @@ void DunmoCurve::sanitise()
 
 void DunmoCurve::fillTable (float* destination) const
 {
+    if (points.size() < 2)
+    {
+        for (int i = 0; i < curveTableSize; ++i)
+            destination[i] = juce::jlimit (0.0f, 1.0f, evaluate ((float) i * 0.0009765625f));
+        return;
+    }
+
+    // As evaluate at each phase, with the segment search carried along the rising phases.
+    size_t segment = 0;
     for (int i = 0; i < curveTableSize; ++i)
-        destination[i] = juce::jlimit (0.0f, 1.0f, evaluate ((float) i * 0.0009765625f));
+    {
+        const auto phase = (float) i * 0.0009765625f;
+        segment = segmentAt (points, phase, segment);
+        destination[i] = juce::jlimit (0.0f, 1.0f, levelOnSegment (points[segment], points[segment + 1], phase));
+    }
 }
 
 DunmoCurve DunmoCurve::fromFactory (int index)
@@ -192,6 +215,15 @@ std::unique_ptr<juce::XmlElement> DunmoCurve::toXml() const
         child->setAttribute ("x", (double) p.x);
         child->setAttribute ("y", (double) p.y);
         child->setAttribute ("b", (double) p.bend);
+
+        // Written only when they differ from the defaults, so that a curve without shapes saves
+        // the same bytes as before shapes existed, and an earlier release reading a shaped one
+        // plays those segments as bent lines.
+        if (p.shape != DunmoSegmentShape::curve)
+            child->setAttribute ("shape", segmentShapeName (p.shape));
+
+        if (p.count != 1)
+            child->setAttribute ("count", p.count);
     }
 
     return element;
@@ -207,9 +239,15 @@ DunmoCurve DunmoCurve::fromXml (const juce::XmlElement& element)
         if (! child->getTagName().equalsIgnoreCase ("P"))
             continue;
 
+        // A count is read as a number and limited before it becomes an int, so that a huge or
+        // non-finite one clamps rather than overflows.
+        const auto count = child->getDoubleAttribute ("count", 1.0);
+
         c.points.push_back ({ (float) child->getDoubleAttribute ("x", 0.0),
                               (float) child->getDoubleAttribute ("y", 1.0),
-                              (float) child->getDoubleAttribute ("b", 0.0) });
+                              (float) child->getDoubleAttribute ("b", 0.0),
+                              segmentShapeFromName (child->getStringAttribute ("shape")),
+                              std::isfinite (count) ? (int) std::lround (juce::jlimit ((double) minSegmentCount, (double) maxSegmentCount, count)) : 1 });
     }
 
     c.sanitise();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DunmoSegmentShape.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -19,6 +21,20 @@ public:
         float x = 0.0f;    // phase within the cycle, 0..1
         float y = 1.0f;    // level, 1 = no ducking
         float bend = 0.0f; // curvature of the segment that starts here, -1..1
+        // The segment's shape and, for the repeating shapes, how many times it repeats (1..64);
+        // the defaults are the bent line every curve had before shapes.
+        DunmoSegmentShape shape = DunmoSegmentShape::curve;
+        int count = 1;
+
+        bool operator== (const Point& other) const noexcept
+        {
+            return x == other.x && y == other.y && bend == other.bend && shape == other.shape && count == other.count;
+        }
+
+        bool operator!= (const Point& other) const noexcept
+        {
+            return ! (*this == other);
+        }
     };
 
     // The first factory curve, as it stands (it already satisfies the invariants).

@@ -24,9 +24,7 @@ DunmoCurve sanitisedCopy (const DunmoCurve& curve)
 
 bool samePoints (const DunmoCurve& a, const DunmoCurve& b)
 {
-    return std::equal (a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
-                       [] (const auto& p, const auto& q)
-                       { return p.x == q.x && p.y == q.y && p.bend == q.bend; });
+    return a.points == b.points;
 }
 } // namespace
 

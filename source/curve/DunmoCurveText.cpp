@@ -106,7 +106,7 @@ DunmoCurveText::Result DunmoCurveText::fromText (const juce::String& text)
         ++point;
 
         // Missing attributes take the state's defaults; present ones must be numbers.
-        for (const auto* name : { "x", "y", "b" })
+        for (const auto* name : { "x", "y", "b", "count" })
             if (child->hasAttribute (name) && ! isFiniteNumber (child->getStringAttribute (name)))
                 return refused (Problem::notANumber, point, child->getStringAttribute (name));
     }

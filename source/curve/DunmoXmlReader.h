@@ -45,7 +45,7 @@ public:
 
     // The parser and the value tree recurse once per level, and the framework finds an
     // element's attributes by walking a list: a hostile document of a few hundred kilobytes
-    // could exhaust the stack or take minutes. The plug-in writes three levels, at most three
+    // could exhaust the stack or take minutes. The plug-in writes three levels, at most five
     // attributes to an element and fewer than 300 elements (a curve keeps at most about 250
     // points).
     static constexpr int maxElementDepth = 16;
