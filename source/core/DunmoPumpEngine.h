@@ -1,17 +1,23 @@
 #pragma once
 
-#include "../curve/DunmoCurve.h"
+#include "DunmoApplyStage.h"
+#include "DunmoClockStage.h"
+#include "DunmoDelayStage.h"
+#include "DunmoDetectorStage.h"
+#include "DunmoGainStage.h"
 #include "DunmoPhaseLevels.h"
 #include "PumpDsp.h"
-#include "VelmoCrossover.h"
 
 #include <array>
 #include <vector>
 
 // The pump itself: turns audio, trigger times and a musical position into pumped audio, block by
-// block. It owns the cycle clocks, the pending trigger, the kick detector, the gain followers, the
-// band split, the output trim and the phase levels, and runs the fastest kernel set the CPU
-// supports. It knows nothing of a host: the caller converts its parameters into Settings, its
+// block. A block runs in chunks through its stages in order: the detector finds kicks (Audio
+// mode), the clock turns the position or the restarts into phases, the delay holds the audio back
+// by the lookahead, the gain stage turns phases into smoothed gains, the delay holds those back
+// where the clock does not look ahead, and the apply stage puts them on the audio. Each stage owns
+// its state and what prepare and bypass do to it; the engine adds the phase levels and runs the
+// fastest kernel set the CPU supports. It knows nothing of a host: the caller converts its parameters into Settings, its
 // transport into a Position and its MIDI into trigger times, and hands over plain sample views.
 //
 // Everything here runs on the audio thread, except getPhaseLevels().snapshot(), which any thread
@@ -89,21 +95,8 @@ public:
         int patternSlotFrom = 0;
     };
 
-    // The musical position at the block's first sample. When the transport is not playing the
-    // engine's own free-running clock stands in for `ppq`.
-    struct Position
-    {
-        double tempoBpm = 120.0;
-        double ppq = 0.0;
-        bool playing = false;
-        // The transport's time since its start, for the free cycle; its free-running clock stands
-        // in when the transport is not playing.
-        double seconds = 0.0;
-        // Where the bar that holds `ppq` starts and how long bars are, in beats: swing pairs cycles
-        // from bar lines (see PumpDsp::SwingPairs).
-        double barStartPpq = 0.0;
-        double barBeats = 4.0;
-    };
+    // The musical position at the block's first sample.
+    using Position = DunmoClockStage::Position;
 
     // One block's samples. The main channels are pumped in place; the sidechain, when given, is
     // what the kick detector listens to instead of the main input. `triggerTimes` are the sample
@@ -130,20 +123,15 @@ public:
         float gain = 1.0f;
     };
 
-    // A detected kick's note: at its restart's sample in the (delayed) output of the block, or
-    // later where the kick's level was still being measured, with a velocity from that level.
-    struct KickRestart
-    {
-        int sample = 0;
-        int velocity = 0;
-    };
-    static constexpr int maxKickRestartsPerBlock = 256;
+    // A detected kick's note, with a velocity from its level.
+    using KickRestart = DunmoDetectorStage::KickRestart;
+    static constexpr int maxKickRestartsPerBlock = DunmoDetectorStage::maxKickRestartsPerBlock;
 
     // Curves the engine holds at once, one of which plays.
     static constexpr int slotCount = curveSlotCount;
 
     // How long switching bypass takes: a crossfade instead of a jump.
-    static constexpr double bypassFadeSeconds = 0.01;
+    static constexpr double bypassFadeSeconds = DunmoApplyStage::bypassFadeSeconds;
 
     DunmoPumpEngine();
 
@@ -159,22 +147,25 @@ public:
     // detector reads the input undelayed, so a restart can be placed before the kick it found.
     void setLookaheadSamples (int samples) noexcept
     {
-        if (samples != lookaheadSamples)
-            changeLookahead (samples);
+        if (samples != delay.getLookahead())
+            delay.setLookahead (samples);
     }
     int getLookaheadSamples() const noexcept
     {
-        return lookaheadSamples;
+        return delay.getLookahead();
     }
     // Bypassed, and past the fade into it: a block now only passes the input on.
     bool isBypassComplete() const noexcept
     {
-        return bypassMix >= 1.0f;
+        return apply.isBypassComplete();
     }
 
     // A slot's lookup table (curveTableSize entries, level by phase 0..1), copied; the first
     // slot's without a slot.
-    void setSlotTable (int slot, const CurveTable& table) noexcept;
+    void setSlotTable (int slot, const CurveTable& table) noexcept
+    {
+        gains.setSlotTable (slot, table);
+    }
     void setCurveTable (const CurveTable& table) noexcept
     {
         setSlotTable (0, table);
@@ -183,7 +174,7 @@ public:
     // spread moves it.
     int getPlayingSlot() const noexcept
     {
-        return playingSlotLeft;
+        return clock.getPlayingSlot();
     }
 
     Readout process (const Settings& settings, const Position& position, const Block& block) noexcept;
@@ -211,11 +202,11 @@ public:
     // The table of the slot that plays, and any slot's.
     const CurveTable& getCurveTable() const noexcept
     {
-        return slots[(size_t) playingSlotLeft].table;
+        return gains.getSlotTable (clock.getPlayingSlot());
     }
     const CurveTable& getSlotTable (int slot) const noexcept
     {
-        return slots[(size_t) std::clamp (slot, 0, slotCount - 1)].table;
+        return gains.getSlotTable (slot);
     }
     const DunmoPhaseLevels& getPhaseLevels() const noexcept
     {
@@ -224,132 +215,39 @@ public:
     // The cutoff the band split runs at; -1 until a Low or High block after prepare sets one.
     float getCrossoverHz() const noexcept
     {
-        return crossoverHz;
+        return apply.getCrossoverHz();
     }
     bool isDetectorArmed() const noexcept
     {
-        return detector.armed;
+        return detector.isArmed();
     }
     // The kicks of the last block, when its settings asked for them; in order.
     const KickRestart* getKickRestarts() const noexcept
     {
-        return kickRestarts.data();
+        return detector.getKickRestarts();
     }
     int getKickRestartCount() const noexcept
     {
-        return kickRestartCount;
+        return detector.getKickRestartCount();
     }
 
 private:
-    struct SampleLoop
-    {
-        float* left;
-        float* right;
-        const float* detectorLeft;
-        const float* detectorRight;
-        // What the mono sum of the detector's two channels is scaled by: a half, or 0 for silence.
-        float detectorScale;
-        const int* triggerTimes;
-        int triggerCount;
-        int triggerDelaySamples;
-        int numSamples;
-        // The clock's units per sample, its nudge, its cycle and the one-shot's step per sample;
-        // the units are beats, or seconds for the free cycle.
-        double beatsPerSample, nudgeBeats, cycleBeats, oneShotIncrement;
-        // Which cycles swing pairs.
-        PumpDsp::SwingPairs swingPairs;
-        float depthFraction, mixFraction, spreadCycles, smoothCoefficient;
-        PumpDsp::KickCoefficients kick;
-        // How many samples before a kick's onset the smoothed dip is half down; the detector's
-        // restarts are placed by it.
-        int kickLeadSamples;
-        // Low cut, listen, onset and level tracking: the detector's slower path.
-        bool trackKicks, listen, delta, reportKicks;
-        int kickNoteWindowSamples, kickOnsetLagSamples;
-        float bypassTarget, bypassStep;
-        // The first cycle's share of a swung pair (0.5 is no swing), and what the pump shapes.
-        float swingShare;
-        int stereoMode;
-        // Whether any of the above is in use: a block with none runs a loop without them.
-        bool extras;
-    };
-
-    // The clock a block runs on: the tempo's beats, or seconds for the free cycle.
-    struct CycleClock
-    {
-        double perSample = 0.0, nudge = 0.0, cycle = 1.0, position = 0.0;
-        PumpDsp::SwingPairs pairs;
-    };
-    CycleClock cycleClock (const Settings& settings, const Position& position, double beatsPerSample) noexcept;
-
-    struct LoopResult
-    {
-        double position;
-        float lastPhaseLeft;
-    };
-
-    void updateCrossover (float hz) noexcept;
-    LoopResult runSampleLoop (const SampleLoop& loop, int triggerMode, int bandMode, double position) noexcept;
-    template <bool sync, bool detect, int band, bool extras, typename Kernels>
-    LoopResult processSamples (const SampleLoop& loop, double position) noexcept;
-    inline void recoverFromNonFiniteInput (bool crossoverRan, bool detectorRan) noexcept;
-    void changeLookahead (int samples) noexcept;
+    template <typename Kernels, int trigger>
+    void processChunks (const Block& block) noexcept;
 
     double sampleRate = 44100.0;
-    double secondsPerSample = 1.0 / 44100.0;
-    float bypassFadeStep = 1.0f / 441.0f;
-    float smoothMsInUse = -1.0f, smoothCoefficientInUse = 1.0f;
-    float trimDbInUse = 0.0f, trimGainInUse = 1.0f;
     int maximumBlockSize = 0;
 
-    struct SlotTable
-    {
-        CurveTable table {};
-        // The table's intervals, rebuilt with every copy: the lookups read these.
-        PumpDsp::CurveSegments segments {};
-    };
-    // Allocated once, with the engine: a switch only moves which one the lookups read.
-    std::vector<SlotTable> slots;
-    int playingSlotLeft = 0, playingSlotRight = 0;
-    int requestedSlot = 0, requestedFrom = 0;
-    // Each channel's last phase: a phase below it starts a cycle. Above any phase after prepare,
-    // so that the first sample counts as a start.
-    float previousPhaseLeft = 2.0f, previousPhaseRight = 2.0f;
+    DunmoClockStage clock;
+    DunmoDetectorStage detector;
+    DunmoGainStage gains;
+    DunmoDelayStage delay;
+    DunmoApplyStage apply;
 
-    double freeRunBeats = 0.0;
-    double freeRunSeconds = 0.0;
-    // The host's last bars, in beats, that swing goes on pairing by while the transport stops;
-    // no length until a playing block brings them.
-    double lastBarStart = 0.0, lastBarBeats = 0.0;
-    double oneShotPhase = 1.0;
-    int pendingTriggerSamples = -1;
-
-    float gainLeft = 1.0f, gainRight = 1.0f;
-
-    PumpDsp::KickDetectorState detector;
-
-    std::array<KickRestart, maxKickRestartsPerBlock> kickRestarts {};
-    int kickRestartCount = 0;
-
-    // The lookahead's delay lines: the two main channels, what the detector hears, and the gains
-    // of the clocks that do not look ahead (Sync and MIDI pump the delayed audio with the gains
-    // they had for it when it came in).
-    std::vector<float> delayStorage;
-    PumpDsp::DelayRing delayLeft, delayRight, delayHeard, delayGainLeft, delayGainRight;
-    int lookaheadSamples = 0;
-    bool heardDelayRunning = false;
-
-    // 0 plays the engine's output, 1 the delayed input; between the two while bypass switches.
-    float bypassMix = 0.0f;
-
-    float lastPhase = 0.0f, lastPumpedPhase = 0.0f;
+    float lastPumpedPhase = 0.0f;
 
     DunmoPhaseLevels phaseLevels;
 
     // The eight-lane kernels run where the CPU has them; the SSE2 ones everywhere else.
     KernelSet kernelSet = KernelSet::sse2;
-
-    VelmoCrossover crossoverFilter;
-    float crossoverHz = -1.0f;
-    PumpDsp::GainRamp outputGain;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define DUNMO_SSE2 1
+#else
+    #define DUNMO_SSE2 0
+#endif
+
+// A stage's chunk work is inlined into the chunk loop, where what the block's clock leaves out
+// folds away.
+#if defined(__GNUC__)
+    #define DUNMO_CHUNK_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+    #define DUNMO_CHUNK_INLINE __forceinline
+#else
+    #define DUNMO_CHUNK_INLINE inline
+#endif
+
+namespace PumpDsp
+{
+// The engine works through a block in chunks of at most this many samples, one stage at a time:
+// stages without a chain between samples vectorise, and the scratch of every stage fits the stack.
+inline constexpr int chunkSize = 64;
+} // namespace PumpDsp
