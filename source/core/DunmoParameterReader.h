@@ -15,17 +15,44 @@ public:
     DunmoPumpEngine::Settings readSettings (bool hostBypassed) const noexcept;
 
     // The note the MIDI mode listens for (-1: any), and the note each kick sends (-1: none).
-    int midiTriggerNote() const noexcept;
-    int midiOutNote() const noexcept;
+    int midiTriggerNote() const noexcept
+    {
+        return juce::roundToInt (midiNote.load());
+    }
+    int midiOutNote() const noexcept
+    {
+        return juce::jlimit (-1, 127, juce::roundToInt (midiOut.load()));
+    }
     // "Pattern" as the host set it (1-based), and the channel of the pattern notes (0: off).
-    float pattern() const noexcept;
-    int patternChannel() const noexcept;
+    float pattern() const noexcept
+    {
+        return patternValue.load();
+    }
+    int patternChannel() const noexcept
+    {
+        return juce::roundToInt (patternChannelValue.load());
+    }
     // What the kick detector listens to: a DunmoTriggerSource choice.
-    int triggerSource() const noexcept;
-    float lookaheadMs() const noexcept;
-    float bpm() const noexcept;
-    float outputTrimDb() const noexcept;
-    bool bypass() const noexcept;
+    int triggerSource() const noexcept
+    {
+        return juce::roundToInt (triggerSourceValue.load());
+    }
+    float lookaheadMs() const noexcept
+    {
+        return lookahead.load();
+    }
+    float bpm() const noexcept
+    {
+        return bpmValue.load();
+    }
+    float outputTrimDb() const noexcept
+    {
+        return outputTrim.load();
+    }
+    bool bypass() const noexcept
+    {
+        return bypassValue.load() > 0.5f;
+    }
 
 private:
     RawParameterValue rate, depth, mix, smooth, nudge, spread, trigger, midiNote, threshold, band, crossover, bpmValue,

@@ -60,17 +60,6 @@ void DunmoCurveSlots::requestPlayingSlot (int slot) noexcept
     playingRequest.store (clampSlot (slot));
 }
 
-int DunmoCurveSlots::takePlayingRequest() noexcept
-{
-    // Nearly every block finds no request: a plain read first spares it the exchange.
-    return playingRequest.load (std::memory_order_relaxed) >= 0 ? playingRequest.exchange (-1) : -1;
-}
-
-void DunmoCurveSlots::publishPlayingSlot (int slot) noexcept
-{
-    playingSlot.store (slot, std::memory_order_relaxed);
-}
-
 DunmoCurveSlots::Snapshot DunmoCurveSlots::getSnapshot (int slot) const
 {
     const juce::SpinLock::ScopedLockType lock (curveLock);

@@ -37,8 +37,15 @@ public:
     int getPlayingSlot() const noexcept;
     void requestPlayingSlot (int slot) noexcept;
     // Audio thread: the slot asked for since the last call (-1: none), and the slot it plays.
-    int takePlayingRequest() noexcept;
-    void publishPlayingSlot (int slot) noexcept;
+    int takePlayingRequest() noexcept
+    {
+        // Nearly every block finds no request: a plain read first spares it the exchange.
+        return playingRequest.load (std::memory_order_relaxed) >= 0 ? playingRequest.exchange (-1) : -1;
+    }
+    void publishPlayingSlot (int slot) noexcept
+    {
+        playingSlot.store (slot, std::memory_order_relaxed);
+    }
 
     // A slot's curve with its version, preset index and the restore count, read together: a restore
     // landing between separate reads would pair a newer version with an older curve.
