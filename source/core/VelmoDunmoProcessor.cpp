@@ -15,11 +15,16 @@ VelmoDunmoProcessor::VelmoDunmoProcessor()
       reader (parameters)
 {
     static_assert (slotCount == DunmoPumpEngine::slotCount);
-    curveSlots.takeChangedTables ([this] (int slot, const DunmoCurveSlots::Table& table)
-                                  { engine.setSlotTable (slot, table); });
+    takeChangedTables();
 }
 
 VelmoDunmoProcessor::~VelmoDunmoProcessor() = default;
+
+void VelmoDunmoProcessor::takeChangedTables() noexcept
+{
+    curveSlots.takeChangedTables ([this] (int slot, const DunmoCurveSlots::Table& table)
+                                  { engine.setSlotTable (slot, table); });
+}
 
 const juce::String VelmoDunmoProcessor::getName() const
 {
@@ -93,8 +98,7 @@ void VelmoDunmoProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     auto mainBus = getBusBuffer (buffer, true, 0);
     midiInOut.beginBlock (midi);
-    curveSlots.takeChangedTables ([this] (int slot, const DunmoCurveSlots::Table& table)
-                                  { engine.setSlotTable (slot, table); });
+    takeChangedTables();
 
     auto settings = reader.readSettings (hostBypassed);
     const auto patternChannel = reader.patternChannel();

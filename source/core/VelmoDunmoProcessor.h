@@ -80,6 +80,8 @@ private:
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool hostBypassed);
     void updateLatency();
+    // The engine takes the tables of the slots whose curves changed; the audio thread never waits.
+    void takeChangedTables() noexcept;
     void viewSidechain (const juce::AudioBuffer<float>& buffer, DunmoPumpEngine::Block& block);
     void publish (const DunmoPumpEngine::Readout& readout, const juce::AudioBuffer<float>& mainBus);
 

@@ -22,10 +22,6 @@ DunmoCurve sanitisedCopy (const DunmoCurve& curve)
     return copy;
 }
 
-bool samePoints (const DunmoCurve& a, const DunmoCurve& b)
-{
-    return a.points == b.points;
-}
 } // namespace
 
 DunmoCurveSlots::DunmoCurveSlots()
@@ -232,7 +228,7 @@ void DunmoCurveSlots::restoreState (juce::XmlElement& document)
         store (0, std::move (*firstCurve), first->presetIndex);
 
     for (size_t slot = 1; slot < (size_t) slotCount; ++slot)
-        if (presets[slot].load() != restored[slot].presetIndex || ! samePoints (curves[slot], restored[slot].curve))
+        if (presets[slot].load() != restored[slot].presetIndex || curves[slot].points != restored[slot].curve.points)
             store ((int) slot, std::move (restored[slot].curve), restored[slot].presetIndex);
 
     setEditedSlot (saved.has_value() ? saved->editedSlot : 0);
