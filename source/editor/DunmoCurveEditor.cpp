@@ -117,6 +117,27 @@ void DunmoCurveEditor::setGridDivisions (int divisions)
     }
 }
 
+void DunmoCurveEditor::setTool (DunmoCurveTool newTool)
+{
+    tool = newTool;
+}
+
+void DunmoCurveEditor::setSnapToGrid (bool shouldSnap)
+{
+    snapToGrid = shouldSnap;
+}
+
+void DunmoCurveEditor::setNewPointShape (DunmoSegmentShape shape, int count)
+{
+    newPointShape = shape;
+    newPointCount = juce::jlimit (minSegmentCount, maxSegmentCount, count);
+}
+
+void DunmoCurveEditor::setStamp (const DunmoCurve& newStamp)
+{
+    stamp = newStamp;
+}
+
 void DunmoCurveEditor::setSignalLevels (const DunmoPhaseLevels::Levels& levels)
 {
     // The trace changes a little on every refresh while audio runs: only the span of bins that
@@ -239,6 +260,19 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
     const auto p = pointAt (e.position);
     editReported = false;
 
+    if (tool != DunmoCurveTool::edit)
+    {
+        DunmoCurveDrawGesture::Settings settings;
+        settings.tool = tool;
+        settings.gridDivisions = gridDivisions;
+        settings.snap = snapToGrid != e.mods.isShiftDown();
+        settings.stamp = stamp;
+        settings.rightButton = e.mods.isRightButtonDown();
+        drawGesture.begin (curve, spotAt (e.position), settings);
+        drawGestureTo (e);
+        return;
+    }
+
     if (e.mods.isRightButtonDown())
     {
         if (p < 0 && bendHandleAt (e.position) < 0)
@@ -260,6 +294,12 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 {
     const auto count = curve.points.size();
 
+    if (drawGesture.isActive())
+    {
+        drawGestureTo (e);
+        return;
+    }
+
     if (dragPoint >= 0)
     {
         if ((size_t) dragPoint < count)
@@ -274,6 +314,7 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 
 void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 {
+    drawGesture.end();
     dragPoint = -1;
     dragBend = -1;
     editReported = false;
@@ -282,6 +323,9 @@ void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 
 void DunmoCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (tool != DunmoCurveTool::edit)
+        return;
+
     const auto p = pointAt (e.position);
 
     if (p >= 0)
@@ -298,6 +342,22 @@ void DunmoCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+DunmoCurveDrawing::Spot DunmoCurveEditor::spotAt (juce::Point<float> position) const
+{
+    return { phaseAtX (position.x), valueAtY (position.y) };
+}
+
+void DunmoCurveEditor::drawGestureTo (const juce::MouseEvent& e)
+{
+    const auto result = drawGesture.moveTo (spotAt (e.position));
+
+    if (result.curve.has_value() && result.curve->points != curve.points)
+    {
+        curve = *result.curve;
+        curveEdited();
+    }
+}
+
 void DunmoCurveEditor::dragPointTo (size_t index, const juce::MouseEvent& e)
 {
     auto x = phaseAtX (e.position.x);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DunmoCurveDrawGesture.h"
+#include "DunmoCurveTool.h"
 #include "core/DunmoPhaseLevels.h"
 #include "curve/DunmoCurve.h"
 
@@ -23,7 +25,17 @@ public:
     // Linear peak levels of the driving signal by phase, drawn faintly behind the curve.
     void setSignalLevels (const DunmoPhaseLevels::Levels& levels);
 
+    void setTool (DunmoCurveTool newTool);
+    // Whether drags snap to the grid; Shift inverts it while dragging.
+    void setSnapToGrid (bool shouldSnap);
+    // The shape and count a new point's segment gets.
+    void setNewPointShape (DunmoSegmentShape shape, int count);
+    // The shape the paint tool stamps.
+    void setStamp (const DunmoCurve& newStamp);
+
     const DunmoCurve& getCurve() const noexcept { return curve; }
+    DunmoCurveTool getTool() const noexcept { return tool; }
+    bool getSnapToGrid() const noexcept { return snapToGrid; }
     float getPlayheadPhase() const noexcept { return playheadPhase; }
     float getPlayheadGain() const noexcept { return playheadGain; }
     float getDepth() const noexcept { return depth; }
@@ -55,6 +67,10 @@ public:
     std::function<void()> onNewEdit;
     // A right click on empty space (no point, no bend handle).
     std::function<void()> onMenuRequested;
+    // The mouse wheel over the curve: +1 for a finer grid, -1 for a coarser one.
+    std::function<void (int)> onGridWheel;
+    // What the status line under the curve shows: the tool, or the dragged point's time and level.
+    std::function<void (const juce::String&)> onStatus;
 
     static constexpr int maxPoints = DunmoCurve::maxEditablePoints;
 
@@ -76,6 +92,8 @@ private:
     juce::Range<int> verticesReaching (juce::Rectangle<int> area) const;
     void paintSignal (juce::Graphics& g) const;
 
+    DunmoCurveDrawing::Spot spotAt (juce::Point<float> position) const;
+    void drawGestureTo (const juce::MouseEvent& e);
     void dragPointTo (size_t index, const juce::MouseEvent& e);
     void dragBendTo (size_t segment, const juce::MouseEvent& e);
     void deleteInteriorPoint (int index);
@@ -86,6 +104,12 @@ private:
     float playheadGain = 1.0f;
     float depth = 1.0f;
     int gridDivisions = 4;
+    DunmoCurveTool tool = DunmoCurveTool::edit;
+    bool snapToGrid = false;
+    DunmoSegmentShape newPointShape = DunmoSegmentShape::curve;
+    int newPointCount = 1;
+    DunmoCurve stamp;
+    DunmoCurveDrawGesture drawGesture;
 
     int dragPoint = -1;
     int dragBend = -1;
