@@ -394,7 +394,9 @@ TEST_F (CurveEditorTest, SettersRepaintOnlyOnRealChange)
     EXPECT_GT (repaints ([&] { editor.setDepth (std::nanf ("")); }), 0);
     EXPECT_GT (repaints ([&] { editor.setDepth (std::nanf ("")); }), 0);
 
-    EXPECT_EQ (repaints ([&] { editor.setGridDivisions (4); }), 0);
+    EXPECT_EQ (repaints ([&] { editor.setGridDivisions (16); }), 0);
+    EXPECT_EQ (repaints ([&] { editor.setBeatDivisions (4); }), 0);
+    EXPECT_GT (repaints ([&] { editor.setBeatDivisions (3); }), 0);
     EXPECT_GT (repaints ([&] { editor.setGridDivisions (0); }), 0);
     EXPECT_EQ (editor.getGridDivisions(), 1);
     EXPECT_EQ (repaints ([&] { editor.setGridDivisions (1); }), 0);

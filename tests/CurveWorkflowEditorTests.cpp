@@ -63,10 +63,10 @@ protected:
         EXPECT_EQ (now.boxText, expected.boxText) << where;
     }
 
-    // The curve editor is 536 x 444 at the default window size: a 500 x 412 plot.
+    // The curve editor is 536 x 370 at the default window size: a 500 x 338 plot.
     static juce::Point<float> plot (float phase, float level)
     {
-        return { 18.0f + 500.0f * phase, 16.0f + 412.0f * (1.0f - level) };
+        return { 18.0f + 500.0f * phase, 16.0f + 338.0f * (1.0f - level) };
     }
 
     juce::MouseEvent mouse (juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)

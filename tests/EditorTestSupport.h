@@ -201,9 +201,31 @@ public:
     {
         return editor.headerPanel.vuArc;
     }
+    // The controls in their turn; the curve's tool bar is a group, visited through its own.
     std::vector<juce::Component*> focusOrder()
     {
-        return editor.focusOrder();
+        std::vector<juce::Component*> order;
+        for (auto* c : editor.focusOrder())
+        {
+            if (c == &editor.curvePanel.toolBar)
+                for (auto* tool : editor.curvePanel.toolBar.focusOrder())
+                    order.push_back (tool);
+            else
+                order.push_back (c);
+        }
+        return order;
+    }
+    DunmoCurveToolBar& toolBar()
+    {
+        return editor.curvePanel.toolBar;
+    }
+    VelmoPillButton& snapButton()
+    {
+        return editor.curvePanel.toolBar.snapButton;
+    }
+    juce::Label& statusLine()
+    {
+        return editor.curvePanel.statusLine;
     }
     VelmoLangSwitch& languageSwitch()
     {
@@ -234,7 +256,8 @@ public:
         auto& d = e.detectorPanel;
         auto& t = e.triggerPanel;
         auto& b = e.bandStereoPanel;
-        return {&e.tooltips.languageSwitch, &c.curveEditor, &c.presetBox, &c.prevButton, &c.nextButton, &c.rateBox,
+        auto& bar = c.toolBar;
+        return {&e.tooltips.languageSwitch, &bar.editButton, &c.presetBox, &c.prevButton, &c.nextButton, &c.rateBox,
                 &k.depthKnob.slider, &k.mixKnob.slider, &k.smoothKnob.slider, &k.nudgeKnob.slider, &k.spreadKnob.slider,
                 &k.bpmKnob.slider, &t.syncButton, &t.midiButton, &t.audioButton, &t.midiNoteKnob.slider,
                 &t.thresholdKnob.slider, &b.fullButton, &b.lowButton, &b.highButton, &b.crossoverKnob.slider,
@@ -242,7 +265,9 @@ public:
                 &d.holdKnob.slider, &d.listenButton, &d.lookaheadKnob.slider, &d.latencyLabel, &d.midiOutKnob.slider,
                 &d.deltaButton, &c.freeLengthSlider, &c.rateModeButton, &t.swingKnob.slider, &b.lrButton, &b.midButton,
                 &b.sideButton, c.slotButtons[0], c.slotButtons[1], c.slotButtons[2], c.slotButtons[3], c.slotButtons[4],
-                c.slotButtons[5], c.slotButtons[6], c.slotButtons[7], &d.triggerSourceButton};
+                c.slotButtons[5], c.slotButtons[6], c.slotButtons[7], &d.triggerSourceButton, &bar.lineButton,
+                &bar.pencilButton, &bar.paintButton, &bar.shapeBox, &bar.countBox, &bar.stampBox, &bar.gridBox,
+                &bar.snapButton, &bar.captureButton};
     }
 
     // A control's bounds in the window's coordinates, whichever panel holds it.
@@ -317,6 +342,11 @@ public:
             {"rateBox", &c.rateBox},
             {"freeLength", &c.freeLengthSlider},
             {"curveEditor", &c.curveEditor},
+            {"EDIT", &c.toolBar.editButton},
+            {"PAINT", &c.toolBar.paintButton},
+            {"gridBox", &c.toolBar.gridBox},
+            {"CAPTURE", &c.toolBar.captureButton},
+            {"statusLine", &c.statusLine},
             {"triggerCaption", &t.triggerCaption},
             {"SYNC", &t.syncButton},
             {"MIDI", &t.midiButton},

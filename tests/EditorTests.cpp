@@ -64,7 +64,10 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "slotLabel", {32, 126, 52, 26}},
         {1100, 640, "slot 1", {90, 126, 44, 26}},
         {1100, 640, "slot 8", {426, 126, 44, 26}},
-        {1100, 640, "curveEditor", {32, 160, 536, 444}},
+        {1100, 640, "curveEditor", {32, 216, 536, 370}},
+        {1100, 640, "EDIT", {32, 158, 52, 24}},
+        {1100, 640, "CAPTURE", {172, 186, 80, 24}},
+        {1100, 640, "statusLine", {32, 588, 536, 16}},
         {1100, 640, "depth", {619, 108, 70, 88}},
         {1100, 640, "depth caption", {598, 92, 113, 16}},
         {1100, 640, "mix", {736, 108, 70, 88}},
@@ -120,7 +123,12 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "DELTA", {862, 249, 84, 30}},
 
         // The middle column keeps its controls and moves right; the curve editor and output grow.
-        {1800, 1100, "curveEditor", {32, 160, 1236, 904}},
+        // Wide enough, the curve's tool bar takes one row.
+        {1800, 1100, "curveEditor", {32, 188, 1236, 858}},
+        {960, 600, "EDIT", {32, 158, 52, 24}},
+        {960, 600, "PAINT", {200, 158, 52, 24}},
+        {960, 600, "gridBox", {32, 186, 72, 24}},
+        {960, 600, "CAPTURE", {172, 186, 80, 24}},
         {1800, 1100, "slot 8", {426, 126, 44, 26}},
         {1800, 1100, "depth", {1319, 108, 70, 88}},
         {1800, 1100, "SYNC", {1296, 350, 104, 30}},
@@ -594,7 +602,7 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
 
         setParameter (ParamIDs::rate, (float) row);
         editor->timerCallback();
-        EXPECT_EQ (access->curveEditor().getGridDivisions(), c.divisions) << c.rate;
+        EXPECT_EQ (access->curveEditor().getBeatDivisions(), c.divisions) << c.rate;
         EXPECT_EQ (access->rateBox().getText(), c.rate);
     }
 
@@ -612,7 +620,7 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
         setParameter (ParamIDs::swing, c.swing);
         setParameter (ParamIDs::trigger, c.trigger);
         editor->timerCallback();
-        EXPECT_EQ (access->curveEditor().getGridDivisions(), c.divisions) << c.rateMode << " " << c.swing << " " << c.trigger;
+        EXPECT_EQ (access->curveEditor().getBeatDivisions(), c.divisions) << c.rateMode << " " << c.swing << " " << c.trigger;
     }
 
     setParameter (ParamIDs::depth, 40.0f);
@@ -621,6 +629,56 @@ TEST_F (EditorTest, TimerFeedsTheCurveEditorGridDepthAndPlayhead)
     EXPECT_NEAR (access->curveEditor().getDepth(), 0.4f, 1.0e-4f);
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadPhase(), 0.3f);
     EXPECT_FLOAT_EQ (access->curveEditor().getPlayheadGain(), 0.6f);
+}
+
+TEST_F (EditorTest, ToolBarChoosesTheCurveEditorsToolGridAndSnap)
+{
+    openEditor();
+    auto& bar = access->toolBar();
+    auto& curve = access->curveEditor();
+
+    // The grid is the box's, whatever the rate: sixteenths to start with, as Shift snapped before.
+    EXPECT_EQ (curve.getGridDivisions(), 16);
+    const int divisions[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96};
+    for (int choice = 0; choice < DunmoCurveToolBar::gridChoiceCount; ++choice)
+        EXPECT_EQ (DunmoCurveToolBar::gridDivisionsOfChoice (choice), divisions[choice]) << choice;
+
+    // The wheel over the curve steps through them and stops at either end.
+    curve.onGridWheel (1);
+    EXPECT_EQ (curve.getGridDivisions(), 24);
+    for (int i = 0; i < 20; ++i)
+        curve.onGridWheel (1);
+    EXPECT_EQ (curve.getGridDivisions(), 96);
+    for (int i = 0; i < 20; ++i)
+        curve.onGridWheel (-1);
+    EXPECT_EQ (curve.getGridDivisions(), 2);
+
+    // Tools by key (the window listens with the bar), and the status line names the tool.
+    const struct
+    {
+        char key;
+        DunmoCurveTool tool;
+        const char* hint;
+    } keys[] = {{'l', DunmoCurveTool::line, "Line"}, {'p', DunmoCurveTool::pencil, "Pencil"}, {'B', DunmoCurveTool::paint, "Paint"}, {'e', DunmoCurveTool::edit, "Edit"}};
+    for (const auto& k : keys)
+    {
+        EXPECT_TRUE (bar.keyPressed (juce::KeyPress (k.key, {}, (juce::juce_wchar) k.key), editor.get())) << k.key;
+        EXPECT_EQ (curve.getTool(), k.tool) << k.key;
+        EXPECT_TRUE (access->statusLine().getText().startsWith (k.hint)) << access->statusLine().getText();
+    }
+    // With a modifier the letters are other commands' (Ctrl+P is no tool).
+    EXPECT_FALSE (bar.keyPressed (juce::KeyPress ('p', juce::ModifierKeys::ctrlModifier, 'p'), nullptr));
+    EXPECT_EQ (curve.getTool(), DunmoCurveTool::edit);
+
+    EXPECT_FALSE (curve.getSnapToGrid());
+    access->snapButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (curve.getSnapToGrid());
+
+    // A drag's own words replace the hint, and an empty status brings the hint back.
+    curve.onStatus ("Edit  25.0 %  level 40 %");
+    EXPECT_EQ (access->statusLine().getText(), "Edit  25.0 %  level 40 %");
+    curve.onStatus ({});
+    EXPECT_TRUE (access->statusLine().getText().startsWith ("Edit"));
 }
 
 TEST_F (EditorTest, FreeLengthTakesTheRateBoxPlaceWhileTheRateModeIsFree)
@@ -675,7 +733,7 @@ TEST_F (EditorTest, NaNFromTheHostShowsEachParametersDefault)
         EXPECT_TRUE (access->full().getToggleState());
         EXPECT_FALSE (access->low().getToggleState());
         EXPECT_EQ (access->modeHint().getText(), "SYNC: la curva sigue el tempo y la posicion del DAW.");
-        EXPECT_EQ (access->curveEditor().getGridDivisions(), 8);
+        EXPECT_EQ (access->curveEditor().getBeatDivisions(), 8);
         EXPECT_EQ (access->curveEditor().getDepth(), 1.0f);
         EXPECT_FALSE (access->crossover().slider.isEnabled());
     };
@@ -1256,7 +1314,7 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     // Screen readers walk the same order, the curve editor included.
     // The panels that group the controls are ordered too, but they are no controls of their own.
     const auto isControl = [] (juce::Component* c)
-    { return c->getExplicitFocusOrder() > 0 && dynamic_cast<DunmoEditorPanel*> (c) == nullptr; };
+    { return c->getExplicitFocusOrder() > 0 && dynamic_cast<DunmoEditorPanel*> (c) == nullptr && dynamic_cast<DunmoCurveToolBar*> (c) == nullptr; };
     const auto all = editor->createFocusTraverser()->getAllComponents (editor.get());
     std::vector<juce::Component*> controls;
     for (auto* c : all)

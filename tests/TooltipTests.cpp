@@ -80,7 +80,7 @@ TEST_F (EditorTest, SwitchTogglesEveryTipAndRemembersTheLanguage)
     EXPECT_EQ (access->languageSwitch().getName(), "language");
 
     const auto english = tipsOf (*access);
-    ASSERT_EQ (english.size(), 47);
+    ASSERT_EQ (english.size(), 56);
     for (const auto& s : samples)
         EXPECT_EQ (english[s.entry], s.english) << s.entry;
 

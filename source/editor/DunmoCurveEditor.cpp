@@ -117,6 +117,15 @@ void DunmoCurveEditor::setGridDivisions (int divisions)
     }
 }
 
+void DunmoCurveEditor::setBeatDivisions (int divisions)
+{
+    if (divisions != beatDivisions)
+    {
+        beatDivisions = std::max (divisions, 1);
+        repaint();
+    }
+}
+
 void DunmoCurveEditor::setTool (DunmoCurveTool newTool)
 {
     tool = newTool;
@@ -554,11 +563,19 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
 
     if (plotH > 0.0f)
     {
-        for (int j = 0; j <= gridDivisions; ++j)
+        // The chosen grid faintly, too dense to draw where its lines would run together.
+        if (plotW / (float) gridDivisions >= 4.0f)
         {
-            const auto edge = j == 0 || j == gridDivisions;
+            g.setColour (Palette::muted.withAlpha (0.07f));
+            for (int j = 1; j < gridDivisions; ++j)
+                g.drawVerticalLine ((int) (plotLeft + (float) j * plotW / (float) gridDivisions), plotTop, plotTop + plotH);
+        }
+
+        for (int j = 0; j <= beatDivisions; ++j)
+        {
+            const auto edge = j == 0 || j == beatDivisions;
             g.setColour (Palette::muted.withAlpha (edge ? 0.35f : 0.16f));
-            g.drawVerticalLine ((int) (plotLeft + (float) j * plotW / (float) gridDivisions), plotTop, plotTop + plotH);
+            g.drawVerticalLine ((int) (plotLeft + (float) j * plotW / (float) beatDivisions), plotTop, plotTop + plotH);
         }
     }
 

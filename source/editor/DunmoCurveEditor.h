@@ -21,7 +21,10 @@ public:
     void setCurve (const DunmoCurve& newCurve);
     void setPlayhead (float phase, float gain);
     void setDepth (float newDepth);
+    // The grid that snapping, the tools and the transforms use, in divisions of the cycle.
     void setGridDivisions (int divisions);
+    // The beats of the cycle, drawn over the grid: they follow the rate, Free and Swing.
+    void setBeatDivisions (int divisions);
     // Linear peak levels of the driving signal by phase, drawn faintly behind the curve.
     void setSignalLevels (const DunmoPhaseLevels::Levels& levels);
 
@@ -40,6 +43,7 @@ public:
     float getPlayheadGain() const noexcept { return playheadGain; }
     float getDepth() const noexcept { return depth; }
     int getGridDivisions() const noexcept { return gridDivisions; }
+    int getBeatDivisions() const noexcept { return beatDivisions; }
     // Heights of the signal trace, 0..1 of the plot: -48 dB at the bottom, 0 dB at the top.
     const DunmoPhaseLevels::Levels& getSignalHeights() const noexcept
     {
@@ -103,7 +107,8 @@ private:
     float playheadPhase = 0.0f;
     float playheadGain = 1.0f;
     float depth = 1.0f;
-    int gridDivisions = 4;
+    int gridDivisions = 16;
+    int beatDivisions = 4;
     DunmoCurveTool tool = DunmoCurveTool::edit;
     bool snapToGrid = false;
     DunmoSegmentShape newPointShape = DunmoSegmentShape::curve;

@@ -43,6 +43,7 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     : DunmoEditorPanel (p, t, look),
       slots (p.getCurveSlots()),
       shownParameters { { p.getParameterState(), ParamIDs::trigger }, { p.getParameterState(), ParamIDs::rate }, { p.getParameterState(), ParamIDs::depth }, { p.getParameterState(), ParamIDs::rateMode }, { p.getParameterState(), ParamIDs::swing } },
+      toolBar (t),
       curveActions (
           p.getCurveSlots(), [this] (const DunmoCurve& curve, int presetIndex, int version)
           {
@@ -66,6 +67,20 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     curveEditor.onMenuRequested = [this]
     { curveActions.showMenu (curveEditor); };
     curveEditor.addChildComponent (curveNotice);
+    curveEditor.onGridWheel = [this] (int steps)
+    { toolBar.stepGrid (steps); };
+    curveEditor.onStatus = [this] (const juce::String& status)
+    { showStatus (status); };
+
+    toolBar.onChanged = [this]
+    { toolsChanged(); };
+    addAndMakeVisible (toolBar);
+    statusLine.setColour (juce::Label::textColourId, Palette::muted);
+    statusLine.setFont (juce::Font (12.0f));
+    statusLine.setJustificationType (juce::Justification::centredLeft);
+    statusLine.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (statusLine);
+    toolsChanged();
 
     presetBox.addItem ("Custom", customItemId);
     for (int i = 0; i < factoryCurveCount(); ++i)
@@ -120,9 +135,6 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     if (processorRef.getParameterState().getParameter (ParamIDs::rateMode) != nullptr)
         rateModeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::rateMode, rateModeButton);
 
-    tooltips.add (curveEditor,
-                  "Pumping curve. Drag a point to move it, drag the diamond of a segment to bend it, double-click an empty spot to add a point, double-click (or right-click) a point to delete it. Hold Shift to snap to the grid. Right-click an empty spot to undo, copy, paste, save or load the curve.",
-                  es ("Curva de bombeo. Arrastrá un punto para moverlo, arrastrá el rombo de un tramo para curvarlo, doble click en un lugar vacío agrega un punto, doble click (o click derecho) sobre un punto lo borra. Con Shift se pega a la grilla. Click derecho en un lugar vacío para deshacer, copiar, pegar, guardar o cargar la curva."));
     tooltips.add (presetBox,
                   "Factory curves: Classic Pump, Hard Pump, Soft Pump, Tight Kick, and more. Editing the curve switches this to Custom.",
                   es ("Curvas de fábrica: Classic Pump, Hard Pump, Soft Pump, Tight Kick y más. Si editás la curva pasa a Custom."));
@@ -163,7 +175,7 @@ std::vector<juce::Component*> DunmoCurvePanel::focusOrder()
 {
     return { &prevButton, &presetBox, &nextButton, &rateBox, &freeLengthSlider, &rateModeButton,
              slotButtons[0], slotButtons[1], slotButtons[2], slotButtons[3], slotButtons[4], slotButtons[5], slotButtons[6], slotButtons[7],
-             &curveEditor };
+             &toolBar, &curveEditor };
 }
 
 //==============================================================================
@@ -224,6 +236,21 @@ void DunmoCurvePanel::slotClicked (int slot, bool playInstead)
     refreshSlotButtons();
 }
 
+void DunmoCurvePanel::toolsChanged()
+{
+    curveEditor.setTool (toolBar.getTool());
+    curveEditor.setSnapToGrid (toolBar.getSnap());
+    curveEditor.setNewPointShape (toolBar.getNewPointShape(), toolBar.getNewPointCount());
+    curveEditor.setStamp (toolBar.getStamp());
+    curveEditor.setGridDivisions (toolBar.getGridDivisions());
+    showStatus ({});
+}
+
+void DunmoCurvePanel::showStatus (const juce::String& status)
+{
+    statusLine.setText (status.isNotEmpty() ? status : toolBar.toolHint (tooltips.getLanguage()), juce::dontSendNotification);
+}
+
 void DunmoCurvePanel::refreshSlotButtons()
 {
     const auto playing = slots.getPlayingSlot();
@@ -247,7 +274,11 @@ void DunmoCurvePanel::resized()
     layoutCurveRow (curveArea.removeFromTop (30));
     curveArea.removeFromTop (6);
     layoutSlotRow (curveArea.removeFromTop (26));
-    curveArea.removeFromTop (8);
+    curveArea.removeFromTop (6);
+    toolBar.setBounds (curveArea.removeFromTop (DunmoCurveToolBar::heightFor (curveArea.getWidth())));
+    curveArea.removeFromTop (6);
+    statusLine.setBounds (curveArea.removeFromBottom (16));
+    curveArea.removeFromBottom (2);
     curveEditor.setBounds (curveArea);
 }
 
@@ -343,7 +374,7 @@ void DunmoCurvePanel::refresh()
     curveEditor.setDepth (shownParameters.depth.load() * 0.01f);
     const auto freeRate = shownParameters.rateMode.load() >= 0.5f;
     const auto swung = trigger == 0 && shownParameters.swing.load() > 0.0f;
-    curveEditor.setGridDivisions (gridDivisionsFor (rate, freeRate, swung));
+    curveEditor.setBeatDivisions (gridDivisionsFor (rate, freeRate, swung));
     // Set by the host as often as by the pill: the boxes follow the parameter, not the click.
     rateBox.setVisible (! freeRate);
     freeLengthSlider.setVisible (freeRate);

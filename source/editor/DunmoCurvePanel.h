@@ -4,6 +4,7 @@
 #include "editor/DunmoCurveActions.h"
 #include "editor/DunmoCurveEditor.h"
 #include "editor/DunmoCurveNotice.h"
+#include "editor/DunmoCurveToolBar.h"
 #include "editor/DunmoEditorPanel.h"
 #include "editor/DunmoSlotButton.h"
 #include "look/VelmoPillButton.h"
@@ -19,6 +20,11 @@ public:
     juce::KeyListener& getCurveKeys()
     {
         return curveActions;
+    }
+    // The drawing tools' single keys.
+    juce::KeyListener& getToolKeys()
+    {
+        return toolBar;
     }
 
     std::vector<juce::Component*> focusOrder() override;
@@ -38,6 +44,9 @@ private:
     // A slot button's click: shows the slot for editing, or with Alt held asks for it to play.
     void slotClicked (int slot, bool playInstead);
     void refreshSlotButtons();
+    // The tool bar's choices into the curve editor.
+    void toolsChanged();
+    void showStatus (const juce::String& status);
 
     void layoutCurveRow (juce::Rectangle<int> row);
     void layoutSlotRow (juce::Rectangle<int> row);
@@ -55,6 +64,10 @@ private:
 
     DunmoCurveEditor curveEditor;
     DunmoCurveNotice curveNotice;
+    DunmoCurveToolBar toolBar;
+    // Under the curve: the tool's hint, or what a drag is doing. A tooltip there would cover the
+    // curve being drawn.
+    juce::Label statusLine;
     DunmoCurveActions curveActions;
     juce::ComboBox presetBox;
     juce::Label slotLabel;

@@ -39,6 +39,7 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
     // Undo, clipboard and files: the keys work wherever the focus is inside the window.
     setWantsKeyboardFocus (true);
     addKeyListener (&curvePanel.getCurveKeys());
+    addKeyListener (&curvePanel.getToolKeys());
 
     triggerPanel.onDetectorPanelRequested = [this] (bool open)
     { showDetectorPanel (open); };
@@ -70,6 +71,7 @@ VelmoDunmoEditor::VelmoDunmoEditor (VelmoDunmoProcessor& p)
 VelmoDunmoEditor::~VelmoDunmoEditor()
 {
     removeKeyListener (&curvePanel.getCurveKeys());
+    removeKeyListener (&curvePanel.getToolKeys());
     stopTimer();
     setLookAndFeel (nullptr);
 }
