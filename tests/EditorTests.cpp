@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "editor/DunmoShapeMenu.h"
 #include "ProcessorTestAccess.h"
 
 #include "core/ParamIDs.h"
@@ -673,6 +674,17 @@ TEST_F (EditorTest, ToolBarChoosesTheCurveEditorsToolGridAndSnap)
     EXPECT_FALSE (curve.getSnapToGrid());
     access->snapButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (curve.getSnapToGrid());
+
+    // The stamp comes from the shape library's menu of thumbnails, the user's shapes after the factory's.
+    DunmoShapeLibrary::Listing listing { DunmoShapeLibrary::factoryShapes(), {} };
+    listing.shapes.push_back ({ "Mine", DunmoCurve::fromFactory (2), false });
+    const auto menu = DunmoShapeMenu::create (listing, 3);
+    EXPECT_EQ (menu.getNumItems(), (int) listing.shapes.size() + 1); // and the header of the user's
+    EXPECT_EQ (DunmoShapeMenu::shapeOf (listing, (int) listing.shapes.size())->name, "Mine");
+    EXPECT_EQ (DunmoShapeMenu::shapeOf (listing, 0), nullptr);
+    EXPECT_EQ (DunmoShapeMenu::shapeOf (listing, (int) listing.shapes.size() + 1), nullptr);
+    bar.setStamp (listing.shapes[3]);
+    EXPECT_EQ (curve.getStamp().points, listing.shapes[3].curve.points);
 
     // A drag's own words replace the hint, and an empty status brings the hint back.
     curve.onStatus ("Edit  25.0 %  level 40 %");

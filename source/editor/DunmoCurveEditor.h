@@ -39,6 +39,7 @@ public:
     const DunmoCurve& getCurve() const noexcept { return curve; }
     DunmoCurveTool getTool() const noexcept { return tool; }
     bool getSnapToGrid() const noexcept { return snapToGrid; }
+    const DunmoCurve& getStamp() const noexcept { return stamp; }
     float getPlayheadPhase() const noexcept { return playheadPhase; }
     float getPlayheadGain() const noexcept { return playheadGain; }
     float getDepth() const noexcept { return depth; }

@@ -1,6 +1,6 @@
 #include "DunmoCurveToolBar.h"
 
-#include "curve/FactoryCurves.h"
+#include "editor/DunmoShapeMenu.h"
 
 #include <array>
 
@@ -15,32 +15,6 @@ constexpr std::array<int, 12> countChoices { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 4
 // 1/16: what Shift snapped to before the grid could be chosen.
 constexpr int defaultGridChoice = 6;
 
-struct Stamp
-{
-    const char* name;
-    std::vector<DunmoCurve::Point> points;
-};
-
-// The paint tool's own stamps, each a single segment so that a run of them across the grid
-// stays one segment with a count; the factory curves follow them in the box.
-const std::vector<Stamp>& stamps()
-{
-    using Shape = DunmoSegmentShape;
-    static const std::vector<Stamp> list {
-        { "Dip", { { 0.0f, 0.0f, 0.6f, Shape::curve, 1 }, { 1.0f, 1.0f } } },
-        { "Ramp Up", { { 0.0f, 0.0f, 0.0f, Shape::curve, 1 }, { 1.0f, 1.0f } } },
-        { "Ramp Down", { { 0.0f, 1.0f, 0.0f, Shape::curve, 1 }, { 1.0f, 0.0f } } },
-        { "Gate", { { 0.0f, 0.0f, 0.0f, Shape::pulse, 1 }, { 1.0f, 1.0f } } },
-        { "Wave", { { 0.0f, 0.0f, 0.0f, Shape::sine, 1 }, { 1.0f, 1.0f } } },
-        { "Stairs", { { 0.0f, 0.0f, 0.0f, Shape::stairs, 4 }, { 1.0f, 1.0f } } },
-    };
-    return list;
-}
-
-int stampCount()
-{
-    return (int) stamps().size() + factoryCurveCount();
-}
 } // namespace
 
 DunmoCurveToolBar::DunmoCurveToolBar (VelmoTooltips& tooltips)
@@ -74,14 +48,9 @@ DunmoCurveToolBar::DunmoCurveToolBar (VelmoTooltips& tooltips)
     { changed(); };
     addChildComponent (countBox);
 
-    for (size_t i = 0; i < stamps().size(); ++i)
-        stampBox.addItem (stamps()[i].name, (int) i + 1);
-    stampBox.addSeparator();
-    for (int i = 0; i < factoryCurveCount(); ++i)
-        stampBox.addItem (factoryCurveName (i), (int) stamps().size() + i + 1);
-    stampBox.setSelectedId (1, juce::dontSendNotification);
-    stampBox.onChange = [this]
-    { changed(); };
+    stampBox.setButtonText (stamp.name);
+    stampBox.onClick = [this]
+    { showStampMenu(); };
     addChildComponent (stampBox);
 
     for (int i = 0; i < gridChoiceCount; ++i)
@@ -203,17 +172,31 @@ int DunmoCurveToolBar::getNewPointCount() const
     return countChoices[(size_t) juce::jlimit (0, (int) countChoices.size() - 1, countBox.getSelectedId() - 1)];
 }
 
-DunmoCurve DunmoCurveToolBar::getStamp() const
+void DunmoCurveToolBar::setStamp (const DunmoShapeLibrary::Shape& shape)
 {
-    const auto index = juce::jlimit (0, stampCount() - 1, stampBox.getSelectedId() - 1);
-    if (index < (int) stamps().size())
-    {
-        DunmoCurve stamp (stamps()[(size_t) index].points);
-        stamp.sanitise();
-        return stamp;
-    }
+    stamp = shape;
+    stampBox.setButtonText (stamp.name);
+    changed();
+}
 
-    return DunmoCurve::fromFactory (index - (int) stamps().size());
+void DunmoCurveToolBar::showStampMenu()
+{
+    // Read afresh each time: another instance may have saved a shape since.
+    auto listing = std::make_shared<DunmoShapeLibrary::Listing> (DunmoShapeLibrary().list());
+    int ticked = -1;
+    for (size_t i = 0; i < listing->shapes.size(); ++i)
+        if (listing->shapes[i].name == stamp.name && listing->shapes[i].curve.points == stamp.curve.points)
+            ticked = (int) i;
+
+    auto menu = DunmoShapeMenu::create (*listing, ticked);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&stampBox),
+                        [safeThis = juce::Component::SafePointer<DunmoCurveToolBar> (this), listing] (int chosen)
+                        {
+                            if (safeThis != nullptr)
+                                if (const auto* shape = DunmoShapeMenu::shapeOf (*listing, chosen))
+                                    safeThis->setStamp (*shape);
+                        });
 }
 
 void DunmoCurveToolBar::setCaptureState (CaptureState state)

@@ -2,7 +2,7 @@
 
 #include "editor/DunmoCurveTool.h"
 #include "editor/VelmoTooltips.h"
-#include "curve/DunmoCurve.h"
+#include "curve/DunmoShapeLibrary.h"
 #include "look/VelmoPillButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,7 +37,9 @@ public:
     bool getSnap() const noexcept;
     DunmoSegmentShape getNewPointShape() const;
     int getNewPointCount() const;
-    DunmoCurve getStamp() const;
+    DunmoCurve getStamp() const { return stamp.curve; }
+    // Stamps a shape from the library from now on.
+    void setStamp (const DunmoShapeLibrary::Shape& shape);
     void setCaptureState (CaptureState state);
     // A short hint for the status line: what a drag with the current tool does.
     juce::String toolHint (int language) const;
@@ -62,11 +64,15 @@ private:
 
     void refreshTools();
     void refreshCountBox();
+    void showStampMenu();
     void changed();
 
     DunmoCurveTool tool = DunmoCurveTool::edit;
     VelmoPillButton editButton { "EDIT" }, lineButton { "LINE" }, pencilButton { "PENCIL" }, paintButton { "PAINT" };
-    juce::ComboBox shapeBox, countBox, stampBox, gridBox;
+    juce::ComboBox shapeBox, countBox, gridBox;
+    // Names the stamp and opens the library's thumbnails.
+    juce::TextButton stampBox;
+    DunmoShapeLibrary::Shape stamp = DunmoShapeLibrary::factoryShapes().front();
     VelmoPillButton snapButton { "SNAP" };
     VelmoPillButton captureButton { "CAPTURE" };
 
