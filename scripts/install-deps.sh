@@ -8,10 +8,11 @@ set -euo pipefail
 # under gdb so that a crash says where it happened.
 # dunmo-render reads and writes its files through libsndfile (Debian's is built with FLAC, Vorbis,
 # Opus, LAME and mpg123) and converts sidechain rates with libsamplerate.
+# xdotool drags the mouse over the editor for tools/measure-editor-drag-cpu.sh.
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    lv2-dev xvfb xauth lilv-utils fonts-dejavu-core imagemagick
+    lv2-dev xvfb xauth lilv-utils fonts-dejavu-core imagemagick xdotool
     sordi ardour gdb
     libsndfile1-dev libsamplerate0-dev
 )
