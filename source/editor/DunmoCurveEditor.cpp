@@ -1,5 +1,7 @@
 #include "DunmoCurveEditor.h"
 
+#include "DunmoCurveHints.h"
+#include "DunmoCurvePointMenu.h"
 #include "look/Palette.h"
 #include "look/VelmoPaintBehind.h"
 
@@ -49,10 +51,22 @@ juce::Path bendHandleShape (juce::Point<float> centre, float halfDiagonal)
 } // namespace
 
 //==============================================================================
+DunmoCurveEditor::DunmoCurveEditor()
+{
+    // It takes the keyboard focus when clicked, for its keys, and gives up wanting it when the focus
+    // goes elsewhere, so that Tab passes it by as before.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
 void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
 {
+    const auto previousCount = curve.points.size();
     curve = newCurve;
     curve.sanitise();
+
+    if (curve.points.size() != previousCount)
+        selection.clear();
 
     // A drag or hover index may not fit the new points, or may name a segment that is now flat, where
     // the bend law would divide by zero; the gesture simply ends and the next mouse move starts afresh.
@@ -61,6 +75,11 @@ void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
     hoverPoint = -1;
     hoverBend = -1;
     editReported = false;
+    groupPoint = -1;
+    toggleOnRelease = -1;
+    dragHandle = DunmoCurveSelectionBox::Handle::none;
+    hoverHandle = DunmoCurveSelectionBox::Handle::none;
+    marqueeActive = false;
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
     notifyValueChanged();
@@ -120,6 +139,8 @@ void DunmoCurveEditor::setGridDivisions (int divisions)
 void DunmoCurveEditor::setTool (DunmoCurveTool newTool)
 {
     tool = newTool;
+    if (isMouseOver())
+        reportHint();
 }
 
 void DunmoCurveEditor::setSnapToGrid (bool shouldSnap)
@@ -239,24 +260,94 @@ int DunmoCurveEditor::bendHandleAt (juce::Point<float> position) const
 }
 
 //==============================================================================
+void DunmoCurveEditor::setSelection (const DunmoCurveSelection::Indices& indices)
+{
+    selection = DunmoCurveSelection::clipped (curve, indices);
+    repaint();
+}
+
+std::optional<juce::Rectangle<float>> DunmoCurveEditor::selectionFrame() const
+{
+    if (selection.size() < 2)
+        return std::nullopt;
+
+    const auto box = DunmoCurveSelection::bounds (curve, selection);
+    if (! box)
+        return std::nullopt;
+
+    return DunmoCurveSelectionBox::frame (juce::Rectangle<float> (toScreen (box->left, box->top), toScreen (box->right, box->bottom)));
+}
+
+int DunmoCurveEditor::currentLanguage() const
+{
+    return language ? language() : 0;
+}
+
+void DunmoCurveEditor::reportHint()
+{
+    if (onStatus)
+        onStatus (DunmoCurveHints::toolHint (tool, currentLanguage()));
+}
+
+void DunmoCurveEditor::reportPoint (size_t index)
+{
+    if (onStatus && index < curve.points.size())
+        onStatus (DunmoCurveHints::pointStatus (tool, curve.points[index].x, curve.points[index].y, gridDivisions, currentLanguage()));
+}
+
+bool DunmoCurveEditor::snapsWhile (const juce::MouseEvent& e) const
+{
+    return snapToGrid != e.mods.isShiftDown();
+}
+
+juce::Point<float> DunmoCurveEditor::snapped (juce::Point<float> phaseLevel) const
+{
+    const auto steps = (float) std::max (gridDivisions, 1);
+    return { std::round (phaseLevel.x * steps) / steps, DunmoCurve::snapLevelToGrid (phaseLevel.y) };
+}
+
+//==============================================================================
+void DunmoCurveEditor::mouseEnter (const juce::MouseEvent&)
+{
+    reportHint();
+}
+
+void DunmoCurveEditor::mouseExit (const juce::MouseEvent&)
+{
+    if (onStatus)
+        onStatus ({});
+}
+
 void DunmoCurveEditor::mouseMove (const juce::MouseEvent& e)
 {
-    const auto p = pointAt (e.position);
-    const auto b = p >= 0 ? -1 : bendHandleAt (e.position);
+    lastMousePhase = phaseAtX (e.position.x);
 
-    if (p == hoverPoint && b == hoverBend)
+    const auto p = pointAt (e.position);
+    const auto frame = selectionFrame();
+    const auto h = p < 0 && frame ? DunmoCurveSelectionBox::handleAt (*frame, e.position) : DunmoCurveSelectionBox::Handle::none;
+    const auto b = p >= 0 || h != DunmoCurveSelectionBox::Handle::none ? -1 : bendHandleAt (e.position);
+
+    if (p == hoverPoint && b == hoverBend && h == hoverHandle)
         return;
 
     hoverPoint = p;
     hoverBend = b;
-    setMouseCursor (p >= 0   ? juce::MouseCursor::DraggingHandCursor
-                    : b >= 0 ? juce::MouseCursor::UpDownResizeCursor
-                             : juce::MouseCursor::NormalCursor);
+    hoverHandle = h;
+    setMouseCursor (p >= 0                                    ? juce::MouseCursor::DraggingHandCursor
+                    : h != DunmoCurveSelectionBox::Handle::none ? DunmoCurveSelectionBox::cursorFor (h, e.mods.isAltDown())
+                    : b >= 0                                  ? juce::MouseCursor::UpDownResizeCursor
+                                                              : juce::MouseCursor::NormalCursor);
     repaint();
 }
 
 void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // The keys act on what is clicked: the focus comes with the click and leaves with the next
+    // control's, so Tab does not stop here.
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();
+
+    lastMousePhase = phaseAtX (e.position.x);
     const auto p = pointAt (e.position);
     editReported = false;
 
@@ -265,7 +356,7 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         DunmoCurveDrawGesture::Settings settings;
         settings.tool = tool;
         settings.gridDivisions = gridDivisions;
-        settings.snap = snapToGrid != e.mods.isShiftDown();
+        settings.snap = snapsWhile (e);
         settings.stamp = stamp;
         settings.rightButton = e.mods.isRightButtonDown();
         drawGesture.begin (curve, spotAt (e.position), settings);
@@ -275,24 +366,70 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        if (p < 0 && bendHandleAt (e.position) < 0)
-        {
-            if (onMenuRequested)
-                onMenuRequested();
-            return;
-        }
-
-        deleteInteriorPoint (p);
+        if (p >= 0)
+            openPointMenu (p);
+        else if (bendHandleAt (e.position) < 0 && onMenuRequested)
+            onMenuRequested();
         return;
     }
 
-    dragPoint = p;
-    dragBend = p >= 0 ? -1 : bendHandleAt (e.position);
+    pressSpot = { phaseAtX (e.position.x), valueAtY (e.position.y) };
+    curveAtPress = curve;
+
+    pressPosition = e.position;
+    movedSincePress = false;
+
+    if (p >= 0)
+    {
+        // Shift both adds a clicked point to the selection and inverts the snap of a drag: a click
+        // that does not move toggles the point when the button comes up.
+        toggleOnRelease = e.mods.isShiftDown() ? p : -1;
+
+        if (selection.count (p) > 0 && selection.size() > 1)
+            groupPoint = p;
+        else
+            dragPoint = p;
+
+        if (! e.mods.isShiftDown() && selection.count (p) == 0)
+            selection = { p };
+
+        repaint();
+        return;
+    }
+
+    if (const auto frame = selectionFrame())
+    {
+        dragHandle = DunmoCurveSelectionBox::handleAt (*frame, e.position);
+        if (dragHandle != DunmoCurveSelectionBox::Handle::none)
+        {
+            boxAtPress = *DunmoCurveSelection::bounds (curve, selection);
+            return;
+        }
+    }
+
+    dragBend = bendHandleAt (e.position);
+    if (dragBend >= 0)
+        return;
+
+    // Empty space: a marquee, adding to the selection with Shift.
+    marqueeBase = e.mods.isShiftDown() ? selection : DunmoCurveSelection::Indices {};
+    selection = marqueeBase;
+    marqueeActive = true;
+    marqueeFrom = marqueeTo = e.position;
+    repaint();
 }
 
 void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 {
     const auto count = curve.points.size();
+    lastMousePhase = phaseAtX (e.position.x);
+
+    // A hand's tremble is still a click.
+    if (e.position.getDistanceFrom (pressPosition) > 2.0f)
+        movedSincePress = true;
+
+    if (toggleOnRelease >= 0 && ! movedSincePress)
+        return;
 
     if (drawGesture.isActive())
     {
@@ -300,7 +437,13 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (dragPoint >= 0)
+    if (marqueeActive)
+        dragMarqueeTo (e);
+    else if (groupPoint >= 0)
+        dragGroupTo (e);
+    else if (dragHandle != DunmoCurveSelectionBox::Handle::none)
+        dragHandleTo (e);
+    else if (dragPoint >= 0)
     {
         if ((size_t) dragPoint < count)
             dragPointTo ((size_t) dragPoint, e);
@@ -314,10 +457,26 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 
 void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 {
+    const auto wasDragging = dragPoint >= 0 || groupPoint >= 0 || dragHandle != DunmoCurveSelectionBox::Handle::none;
+
+    if (toggleOnRelease >= 0 && ! movedSincePress && (size_t) toggleOnRelease < curve.points.size())
+    {
+        if (selection.erase (toggleOnRelease) == 0)
+            selection.insert (toggleOnRelease);
+    }
+
+    toggleOnRelease = -1;
     drawGesture.end();
     dragPoint = -1;
     dragBend = -1;
+    groupPoint = -1;
+    dragHandle = DunmoCurveSelectionBox::Handle::none;
+    marqueeActive = false;
     editReported = false;
+
+    if (wasDragging)
+        reportHint();
+
     repaint();
 }
 
@@ -341,6 +500,222 @@ void DunmoCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
         curveEdited();
 }
 
+void DunmoCurveEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! onGridWheel || wheel.deltaY == 0.0f)
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // A wheel's notch is one step; a touchpad's stream of small moves adds up to one.
+    auto step = 0;
+    if (wheel.isSmooth)
+    {
+        smoothWheel += wheel.deltaY;
+        if (std::abs (smoothWheel) >= 0.5f)
+        {
+            step = smoothWheel > 0.0f ? 1 : -1;
+            smoothWheel = 0.0f;
+        }
+    }
+    else
+    {
+        step = wheel.deltaY > 0.0f ? 1 : -1;
+    }
+
+    if (step != 0)
+        onGridWheel (step);
+}
+
+bool DunmoCurveEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = DunmoCurveKeys::commandFor (key);
+    if (! command)
+        return false;
+
+    // With nothing selected Escape and Delete are left to the host.
+    if ((*command == DunmoCurveKeys::Command::clearSelection || *command == DunmoCurveKeys::Command::deleteSelection) && selection.empty())
+        return false;
+
+    perform (*command);
+    return true;
+}
+
+void DunmoCurveEditor::focusLost (FocusChangeType)
+{
+    setWantsKeyboardFocus (false);
+}
+
+//==============================================================================
+void DunmoCurveEditor::dragMarqueeTo (const juce::MouseEvent& e)
+{
+    marqueeTo = e.position;
+    const auto from = juce::Point<float> (phaseAtX (marqueeFrom.x), valueAtY (marqueeFrom.y));
+    const auto to = juce::Point<float> (phaseAtX (marqueeTo.x), valueAtY (marqueeTo.y));
+
+    selection = marqueeBase;
+    for (const auto index : DunmoCurveSelection::inside (curve, { std::min (from.x, to.x), std::max (from.x, to.x),
+                                                                  std::min (from.y, to.y), std::max (from.y, to.y) }))
+        selection.insert (index);
+
+    repaint();
+}
+
+void DunmoCurveEditor::dragGroupTo (const juce::MouseEvent& e)
+{
+    if ((size_t) groupPoint >= curveAtPress.points.size())
+        return;
+
+    // The grabbed point follows the mouse (onto the grid when snapping); the others keep their
+    // distances from it.
+    const auto& grabbed = curveAtPress.points[(size_t) groupPoint];
+    auto target = juce::Point<float> (grabbed.x + phaseAtX (e.position.x) - pressSpot.x,
+                                      grabbed.y + valueAtY (e.position.y) - pressSpot.y);
+    if (snapsWhile (e))
+        target = snapped (target);
+
+    const auto moved = DunmoCurveSelection::moved (curveAtPress, selection, target.x - grabbed.x, target.y - grabbed.y);
+    if (moved.points != curve.points)
+    {
+        curve = moved;
+        curveEdited();
+    }
+
+    reportPoint ((size_t) groupPoint);
+}
+
+void DunmoCurveEditor::dragHandleTo (const juce::MouseEvent& e)
+{
+    auto now = juce::Point<float> (phaseAtX (e.position.x), valueAtY (e.position.y));
+    const auto dragged = DunmoCurveSelectionBox::dragged (curveAtPress, selection, boxAtPress, dragHandle, pressSpot, now,
+                                                          e.mods.isAltDown());
+    if (dragged.points != curve.points)
+    {
+        curve = dragged;
+        curveEdited();
+    }
+}
+
+void DunmoCurveEditor::openPointMenu (int index)
+{
+    const auto targets = selection.count (index) > 0 ? selection : DunmoCurveSelection::Indices { index };
+    const auto menu = DunmoCurvePointMenu::create (curve, targets, currentLanguage());
+
+    auto chosen = [safe = juce::Component::SafePointer<DunmoCurveEditor> (this), targets, shown = curve.points] (int item)
+    {
+        // A curve replaced while the menu was open has other points under those indices.
+        if (safe == nullptr || safe->curve.points != shown)
+            return;
+
+        if (const auto edited = DunmoCurvePointMenu::apply (safe->curve, targets, item))
+        {
+            if (item == DunmoCurvePointMenu::deleteItem)
+                safe->selection.clear();
+            safe->commitEdit (*edited);
+        }
+    };
+
+    if (showPointMenu)
+    {
+        showPointMenu (menu, std::move (chosen));
+        return;
+    }
+
+    auto shown = menu;
+    shown.setLookAndFeel (&getLookAndFeel());
+    shown.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), std::move (chosen));
+}
+
+//==============================================================================
+bool DunmoCurveEditor::perform (DunmoCurveKeys::Command command)
+{
+    using Command = DunmoCurveKeys::Command;
+    using T = DunmoCurveTransforms;
+    const auto chosen = selection.empty() ? T::Selection {} : T::Selection { selection };
+
+    switch (command)
+    {
+        case Command::selectAll:
+            setSelection (DunmoCurveSelection::all (curve));
+            return true;
+        case Command::clearSelection:
+            setSelection ({});
+            return true;
+        case Command::deleteSelection:
+        {
+            const auto edited = DunmoCurveSelection::deleted (curve, selection);
+            selection.clear();
+            repaint();
+            return commitEdit (edited);
+        }
+        case Command::shiftLeft:
+        case Command::shiftRight:
+            // The points may be split or joined at the cut: the indices would name others.
+            selection.clear();
+            return commitResult (T::shifted (curve, gridDivisions, command == Command::shiftLeft ? -1 : 1), command);
+        case Command::invert:
+            return commitEdit (T::inverted (curve, chosen));
+        case Command::reverse:
+        {
+            DunmoCurveSelection::Indices mirrored;
+            for (const auto index : selection)
+                mirrored.insert ((int) curve.points.size() - 1 - index);
+            const auto changed = commitEdit (T::reversed (curve));
+            selection = DunmoCurveSelection::clipped (curve, mirrored);
+            repaint();
+            return changed;
+        }
+        case Command::doubled:
+            selection.clear();
+            return commitResult (T::doubled (curve), command);
+        case Command::randomise:
+        {
+            lastRandomSeed = nextRandomSeed;
+            nextRandomSeed = juce::Random::getSystemRandom().nextInt64();
+            const auto changed = commitEdit (T::randomised (curve, gridDivisions, 0.25f, lastRandomSeed, chosen));
+            if (onStatus)
+                onStatus (DunmoCurveKeys::name (command, currentLanguage()) + " (seed " + juce::String (lastRandomSeed) + ")");
+            return changed;
+        }
+        case Command::quantise:
+            return commitResult (T::quantised (curve, gridDivisions, chosen), command);
+    }
+
+    return false;
+}
+
+bool DunmoCurveEditor::commitResult (const DunmoCurveTransforms::Result& result, DunmoCurveKeys::Command command)
+{
+    if (result.curve)
+        return commitEdit (*result.curve);
+
+    const auto spanish = currentLanguage() == 1;
+    const auto why = result.refusal == DunmoCurveTransforms::Refusal::tooManyPoints
+                         ? (spanish ? juce::String::fromUTF8 ("la curva tendría más de ") : juce::String ("the curve would have more than "))
+                               + juce::String (DunmoCurveTransforms::maxPoints) + (spanish ? " puntos" : " points")
+                         : (spanish ? juce::String::fromUTF8 ("dos puntos se juntarían") : juce::String ("two points would meet"));
+
+    if (onNotice)
+        onNotice ((spanish ? juce::String ("No se puede ") : juce::String ("Cannot ")) + DunmoCurveKeys::name (command, currentLanguage()).toLowerCase() + ": " + why);
+
+    return false;
+}
+
+bool DunmoCurveEditor::commitEdit (const DunmoCurve& edited)
+{
+    if (edited.points == curve.points)
+        return false;
+
+    // Each of these is an edit of its own, whatever gesture reported one before.
+    editReported = false;
+    curve = edited;
+    selection = DunmoCurveSelection::clipped (curve, selection);
+    curveEdited();
+    editReported = false;
+    return true;
+}
+
 //==============================================================================
 DunmoCurveDrawing::Spot DunmoCurveEditor::spotAt (juce::Point<float> position) const
 {
@@ -360,17 +735,15 @@ void DunmoCurveEditor::drawGestureTo (const juce::MouseEvent& e)
 
 void DunmoCurveEditor::dragPointTo (size_t index, const juce::MouseEvent& e)
 {
-    auto x = phaseAtX (e.position.x);
-    auto y = valueAtY (e.position.y);
+    auto spot = juce::Point<float> (phaseAtX (e.position.x), valueAtY (e.position.y));
 
-    if (e.mods.isShiftDown())
-    {
-        x = DunmoCurve::snapPhaseToGrid (x);
-        y = DunmoCurve::snapLevelToGrid (y);
-    }
+    if (snapsWhile (e))
+        spot = snapped (spot);
 
-    if (curve.movePoint (index, x, y))
+    if (curve.movePoint (index, spot.x, spot.y))
         curveEdited();
+
+    reportPoint (index);
 }
 
 void DunmoCurveEditor::dragBendTo (size_t segment, const juce::MouseEvent& e)
@@ -628,15 +1001,38 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
         g.fillPath (bendHandleShape (c, r));
     }
 
+    if (const auto frame = selectionFrame())
+        DunmoCurveSelectionBox::paint (g, *frame, dragHandle != DunmoCurveSelectionBox::Handle::none ? dragHandle : hoverHandle);
+
     for (size_t i = 0; i < curve.points.size(); ++i)
     {
         const auto& p = curve.points[i];
         const auto s = toScreen (p.x, p.y);
-        const auto active = (int) i == hoverPoint || (int) i == dragPoint;
+        const auto active = (int) i == hoverPoint || (int) i == dragPoint || (int) i == groupPoint;
 
         g.setColour (Palette::background);
         g.fillEllipse (s.x - 8.0f, s.y - 8.0f, 16.0f, 16.0f);
+
+        // A selected point is ringed in the playhead's colour around a smaller core.
+        if (selection.count ((int) i) > 0)
+        {
+            g.setColour (Palette::hot);
+            g.fillEllipse (s.x - 7.0f, s.y - 7.0f, 14.0f, 14.0f);
+            g.setColour (active ? Palette::text : accent);
+            g.fillEllipse (s.x - 4.0f, s.y - 4.0f, 8.0f, 8.0f);
+            continue;
+        }
+
         g.setColour (active ? Palette::text : accent);
         g.fillEllipse (s.x - 6.5f, s.y - 6.5f, 13.0f, 13.0f);
+    }
+
+    if (marqueeActive)
+    {
+        const auto box = juce::Rectangle<float> (marqueeFrom, marqueeTo);
+        g.setColour (Palette::text.withAlpha (0.08f));
+        g.fillRect (box);
+        g.setColour (Palette::text.withAlpha (0.6f));
+        g.drawRect (box, 1.0f);
     }
 }
