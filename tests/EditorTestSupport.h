@@ -234,7 +234,7 @@ public:
         auto& d = e.detectorPanel;
         auto& t = e.triggerPanel;
         auto& b = e.bandStereoPanel;
-        return {&e.tooltips.languageSwitch, &c.curveEditor, &c.presetBox, &c.prevButton, &c.nextButton, &c.rateBox,
+        return {&e.tooltips.languageSwitch, &c.presetBox, &c.prevButton, &c.nextButton, &c.rateBox,
                 &k.depthKnob.slider, &k.mixKnob.slider, &k.smoothKnob.slider, &k.nudgeKnob.slider, &k.spreadKnob.slider,
                 &k.bpmKnob.slider, &t.syncButton, &t.midiButton, &t.audioButton, &t.midiNoteKnob.slider,
                 &t.thresholdKnob.slider, &b.fullButton, &b.lowButton, &b.highButton, &b.crossoverKnob.slider,

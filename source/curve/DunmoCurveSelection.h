@@ -70,7 +70,8 @@ public:
     static std::optional<Fragment> fragmentFromText (const juce::String& text);
     // The fragment put in with its first point at `phase` (moved earlier as far as it must to fit the
     // cycle), replacing the points in its span. A fragment point that lands within the minimum gap of
-    // an end takes the end's place. Refused when the curve would hold more than maxPoints points.
+    // an end takes the end's place. Refused when the curve would hold more than
+    // DunmoCurveTransforms::maxPoints points.
     // `pastedAt` receives the indices of the pasted points.
     static Result pasted (const DunmoCurve& curve, const Fragment& fragment, float phase, Indices* pastedAt = nullptr);
 };

@@ -1,5 +1,6 @@
 #include "DunmoCurveEditor.h"
 
+#include "DunmoCurveCommands.h"
 #include "DunmoCurveHints.h"
 #include "DunmoCurvePointMenu.h"
 #include "look/Palette.h"
@@ -75,11 +76,9 @@ void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
     hoverPoint = -1;
     hoverBend = -1;
     editReported = false;
-    groupPoint = -1;
     toggleOnRelease = -1;
-    dragHandle = DunmoCurveSelectionBox::Handle::none;
     hoverHandle = DunmoCurveSelectionBox::Handle::none;
-    marqueeActive = false;
+    selectionGesture.end();
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
     notifyValueChanged();
@@ -373,8 +372,7 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    pressSpot = { phaseAtX (e.position.x), valueAtY (e.position.y) };
-    curveAtPress = curve;
+    const auto spot = juce::Point<float> (phaseAtX (e.position.x), valueAtY (e.position.y));
 
     pressPosition = e.position;
     movedSincePress = false;
@@ -386,7 +384,7 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         toggleOnRelease = e.mods.isShiftDown() ? p : -1;
 
         if (selection.count (p) > 0 && selection.size() > 1)
-            groupPoint = p;
+            selectionGesture.beginGroup (curve, p, spot);
         else
             dragPoint = p;
 
@@ -399,12 +397,9 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
 
     if (const auto frame = selectionFrame())
     {
-        dragHandle = DunmoCurveSelectionBox::handleAt (*frame, e.position);
-        if (dragHandle != DunmoCurveSelectionBox::Handle::none)
-        {
-            boxAtPress = *DunmoCurveSelection::bounds (curve, selection);
+        selectionGesture.beginHandle (curve, selection, DunmoCurveSelectionBox::handleAt (*frame, e.position), spot);
+        if (selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::handle)
             return;
-        }
     }
 
     dragBend = bendHandleAt (e.position);
@@ -412,10 +407,9 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         return;
 
     // Empty space: a marquee, adding to the selection with Shift.
-    marqueeBase = e.mods.isShiftDown() ? selection : DunmoCurveSelection::Indices {};
-    selection = marqueeBase;
-    marqueeActive = true;
-    marqueeFrom = marqueeTo = e.position;
+    if (! e.mods.isShiftDown())
+        selection.clear();
+    selectionGesture.beginMarquee (selection, e.position);
     repaint();
 }
 
@@ -437,12 +431,8 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (marqueeActive)
-        dragMarqueeTo (e);
-    else if (groupPoint >= 0)
-        dragGroupTo (e);
-    else if (dragHandle != DunmoCurveSelectionBox::Handle::none)
-        dragHandleTo (e);
+    if (selectionGesture.getKind() != DunmoCurveSelectionGesture::Kind::none)
+        dragSelectionTo (e);
     else if (dragPoint >= 0)
     {
         if ((size_t) dragPoint < count)
@@ -457,7 +447,8 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 
 void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 {
-    const auto wasDragging = dragPoint >= 0 || groupPoint >= 0 || dragHandle != DunmoCurveSelectionBox::Handle::none;
+    const auto gesture = selectionGesture.getKind();
+    const auto wasDragging = dragPoint >= 0 || gesture == DunmoCurveSelectionGesture::Kind::group || gesture == DunmoCurveSelectionGesture::Kind::handle;
 
     if (toggleOnRelease >= 0 && ! movedSincePress && (size_t) toggleOnRelease < curve.points.size())
     {
@@ -469,9 +460,7 @@ void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
     drawGesture.end();
     dragPoint = -1;
     dragBend = -1;
-    groupPoint = -1;
-    dragHandle = DunmoCurveSelectionBox::Handle::none;
-    marqueeActive = false;
+    selectionGesture.end();
     editReported = false;
 
     if (wasDragging)
@@ -548,53 +537,33 @@ void DunmoCurveEditor::focusLost (FocusChangeType)
 }
 
 //==============================================================================
-void DunmoCurveEditor::dragMarqueeTo (const juce::MouseEvent& e)
+void DunmoCurveEditor::dragSelectionTo (const juce::MouseEvent& e)
 {
-    marqueeTo = e.position;
-    const auto from = juce::Point<float> (phaseAtX (marqueeFrom.x), valueAtY (marqueeFrom.y));
-    const auto to = juce::Point<float> (phaseAtX (marqueeTo.x), valueAtY (marqueeTo.y));
+    const auto toPhaseLevel = [this] (juce::Point<float> position)
+    { return juce::Point<float> (phaseAtX (position.x), valueAtY (position.y)); };
+    const auto now = toPhaseLevel (e.position);
 
-    selection = marqueeBase;
-    for (const auto index : DunmoCurveSelection::inside (curve, { std::min (from.x, to.x), std::max (from.x, to.x),
-                                                                  std::min (from.y, to.y), std::max (from.y, to.y) }))
-        selection.insert (index);
-
-    repaint();
-}
-
-void DunmoCurveEditor::dragGroupTo (const juce::MouseEvent& e)
-{
-    if ((size_t) groupPoint >= curveAtPress.points.size())
+    if (selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::marquee)
+    {
+        selection = selectionGesture.marqueeTo (curve, e.position, toPhaseLevel);
+        repaint();
         return;
+    }
 
-    // The grabbed point follows the mouse (onto the grid when snapping); the others keep their
-    // distances from it.
-    const auto& grabbed = curveAtPress.points[(size_t) groupPoint];
-    auto target = juce::Point<float> (grabbed.x + phaseAtX (e.position.x) - pressSpot.x,
-                                      grabbed.y + valueAtY (e.position.y) - pressSpot.y);
-    if (snapsWhile (e))
-        target = snapped (target);
+    // The grabbed point goes onto the grid when snapping; the others keep their distances from it.
+    const auto edited = selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::group
+                            ? selectionGesture.groupTo (selection, now, snapsWhile (e) ? [this] (juce::Point<float> spot) { return snapped (spot); }
+                                                                                       : std::function<juce::Point<float> (juce::Point<float>)> {})
+                            : selectionGesture.handleTo (selection, now, e.mods.isAltDown());
 
-    const auto moved = DunmoCurveSelection::moved (curveAtPress, selection, target.x - grabbed.x, target.y - grabbed.y);
-    if (moved.points != curve.points)
+    if (edited.points != curve.points)
     {
-        curve = moved;
+        curve = edited;
         curveEdited();
     }
 
-    reportPoint ((size_t) groupPoint);
-}
-
-void DunmoCurveEditor::dragHandleTo (const juce::MouseEvent& e)
-{
-    auto now = juce::Point<float> (phaseAtX (e.position.x), valueAtY (e.position.y));
-    const auto dragged = DunmoCurveSelectionBox::dragged (curveAtPress, selection, boxAtPress, dragHandle, pressSpot, now,
-                                                          e.mods.isAltDown());
-    if (dragged.points != curve.points)
-    {
-        curve = dragged;
-        curveEdited();
-    }
+    if (selectionGesture.getGrabbedPoint() >= 0)
+        reportPoint ((size_t) selectionGesture.getGrabbedPoint());
 }
 
 void DunmoCurveEditor::openPointMenu (int index)
@@ -630,76 +599,31 @@ void DunmoCurveEditor::openPointMenu (int index)
 //==============================================================================
 bool DunmoCurveEditor::perform (DunmoCurveKeys::Command command)
 {
-    using Command = DunmoCurveKeys::Command;
-    using T = DunmoCurveTransforms;
-    const auto chosen = selection.empty() ? T::Selection {} : T::Selection { selection };
-
-    switch (command)
+    const auto randomising = command == DunmoCurveKeys::Command::randomise;
+    if (randomising)
     {
-        case Command::selectAll:
-            setSelection (DunmoCurveSelection::all (curve));
-            return true;
-        case Command::clearSelection:
-            setSelection ({});
-            return true;
-        case Command::deleteSelection:
-        {
-            const auto edited = DunmoCurveSelection::deleted (curve, selection);
-            selection.clear();
-            repaint();
-            return commitEdit (edited);
-        }
-        case Command::shiftLeft:
-        case Command::shiftRight:
-            // The points may be split or joined at the cut: the indices would name others.
-            selection.clear();
-            return commitResult (T::shifted (curve, gridDivisions, command == Command::shiftLeft ? -1 : 1), command);
-        case Command::invert:
-            return commitEdit (T::inverted (curve, chosen));
-        case Command::reverse:
-        {
-            DunmoCurveSelection::Indices mirrored;
-            for (const auto index : selection)
-                mirrored.insert ((int) curve.points.size() - 1 - index);
-            const auto changed = commitEdit (T::reversed (curve));
-            selection = DunmoCurveSelection::clipped (curve, mirrored);
-            repaint();
-            return changed;
-        }
-        case Command::doubled:
-            selection.clear();
-            return commitResult (T::doubled (curve), command);
-        case Command::randomise:
-        {
-            lastRandomSeed = nextRandomSeed;
-            nextRandomSeed = juce::Random::getSystemRandom().nextInt64();
-            const auto changed = commitEdit (T::randomised (curve, gridDivisions, 0.25f, lastRandomSeed, chosen));
-            if (onStatus)
-                onStatus (DunmoCurveKeys::name (command, currentLanguage()) + " (seed " + juce::String (lastRandomSeed) + ")");
-            return changed;
-        }
-        case Command::quantise:
-            return commitResult (T::quantised (curve, gridDivisions, chosen), command);
+        lastRandomSeed = nextRandomSeed;
+        nextRandomSeed = juce::Random::getSystemRandom().nextInt64();
     }
 
-    return false;
-}
+    const auto outcome = DunmoCurveCommands::run (command, curve, selection, gridDivisions, lastRandomSeed);
 
-bool DunmoCurveEditor::commitResult (const DunmoCurveTransforms::Result& result, DunmoCurveKeys::Command command)
-{
-    if (result.curve)
-        return commitEdit (*result.curve);
+    if (! outcome.curve)
+    {
+        if (onNotice)
+            onNotice (DunmoCurveCommands::refusalMessage (command, outcome.refusal, currentLanguage()));
+        return false;
+    }
 
-    const auto spanish = currentLanguage() == 1;
-    const auto why = result.refusal == DunmoCurveTransforms::Refusal::tooManyPoints
-                         ? (spanish ? juce::String::fromUTF8 ("la curva tendría más de ") : juce::String ("the curve would have more than "))
-                               + juce::String (DunmoCurveTransforms::maxPoints) + (spanish ? " puntos" : " points")
-                         : (spanish ? juce::String::fromUTF8 ("dos puntos se juntarían") : juce::String ("two points would meet"));
+    const auto changed = commitEdit (*outcome.curve);
+    selection = outcome.selection;
+    repaint();
 
-    if (onNotice)
-        onNotice ((spanish ? juce::String ("No se puede ") : juce::String ("Cannot ")) + DunmoCurveKeys::name (command, currentLanguage()).toLowerCase() + ": " + why);
+    // The seed is shown so that a result worth keeping can be told apart from the next one.
+    if (randomising && onStatus)
+        onStatus (DunmoCurveKeys::name (command, currentLanguage()) + " (seed " + juce::String (lastRandomSeed) + ")");
 
-    return false;
+    return changed;
 }
 
 bool DunmoCurveEditor::commitEdit (const DunmoCurve& edited)
@@ -1002,13 +926,13 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
     }
 
     if (const auto frame = selectionFrame())
-        DunmoCurveSelectionBox::paint (g, *frame, dragHandle != DunmoCurveSelectionBox::Handle::none ? dragHandle : hoverHandle);
+        DunmoCurveSelectionBox::paint (g, *frame, selectionGesture.getHandle() != DunmoCurveSelectionBox::Handle::none ? selectionGesture.getHandle() : hoverHandle);
 
     for (size_t i = 0; i < curve.points.size(); ++i)
     {
         const auto& p = curve.points[i];
         const auto s = toScreen (p.x, p.y);
-        const auto active = (int) i == hoverPoint || (int) i == dragPoint || (int) i == groupPoint;
+        const auto active = (int) i == hoverPoint || (int) i == dragPoint || (int) i == selectionGesture.getGrabbedPoint();
 
         g.setColour (Palette::background);
         g.fillEllipse (s.x - 8.0f, s.y - 8.0f, 16.0f, 16.0f);
@@ -1027,9 +951,9 @@ void DunmoCurveEditor::paint (juce::Graphics& g)
         g.fillEllipse (s.x - 6.5f, s.y - 6.5f, 13.0f, 13.0f);
     }
 
-    if (marqueeActive)
+    if (selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::marquee)
     {
-        const auto box = juce::Rectangle<float> (marqueeFrom, marqueeTo);
+        const auto box = selectionGesture.getMarquee();
         g.setColour (Palette::text.withAlpha (0.08f));
         g.fillRect (box);
         g.setColour (Palette::text.withAlpha (0.6f));

@@ -3,6 +3,7 @@
 #include "DunmoCurveDrawGesture.h"
 #include "DunmoCurveKeys.h"
 #include "DunmoCurveSelectionBox.h"
+#include "DunmoCurveSelectionGesture.h"
 #include "DunmoCurveTool.h"
 #include "core/DunmoPhaseLevels.h"
 #include "curve/DunmoCurve.h"
@@ -126,15 +127,12 @@ private:
     void drawGestureTo (const juce::MouseEvent& e);
     void dragPointTo (size_t index, const juce::MouseEvent& e);
     void dragBendTo (size_t segment, const juce::MouseEvent& e);
-    void dragGroupTo (const juce::MouseEvent& e);
-    void dragHandleTo (const juce::MouseEvent& e);
-    void dragMarqueeTo (const juce::MouseEvent& e);
+    void dragSelectionTo (const juce::MouseEvent& e);
     void openPointMenu (int index);
     void deleteInteriorPoint (int index);
     void curveEdited();
     // A whole edit at once (a key, a menu item): false when it changes nothing.
     bool commitEdit (const DunmoCurve& edited);
-    bool commitResult (const DunmoCurveTransforms::Result& result, DunmoCurveKeys::Command command);
     bool snapsWhile (const juce::MouseEvent& e) const;
     juce::Point<float> snapped (juce::Point<float> phaseLevel) const;
     void reportPoint (size_t index);
@@ -162,20 +160,11 @@ private:
     bool editReported = false;
 
     DunmoCurveSelection::Indices selection;
-    // A group or handle drag redraws from the curve as it was at the press, so that a clamp on the way
-    // does not stick once the mouse comes back.
-    DunmoCurve curveAtPress;
-    DunmoCurveSelection::Box boxAtPress;
-    juce::Point<float> pressSpot;
-    int groupPoint = -1;
-    DunmoCurveSelectionBox::Handle dragHandle = DunmoCurveSelectionBox::Handle::none;
+    DunmoCurveSelectionGesture selectionGesture;
     DunmoCurveSelectionBox::Handle hoverHandle = DunmoCurveSelectionBox::Handle::none;
     juce::Point<float> pressPosition;
     bool movedSincePress = false;
     int toggleOnRelease = -1;
-    bool marqueeActive = false;
-    juce::Point<float> marqueeFrom, marqueeTo;
-    DunmoCurveSelection::Indices marqueeBase;
     float lastMousePhase = 0.0f;
     float smoothWheel = 0.0f;
     juce::int64 lastRandomSeed = 0;

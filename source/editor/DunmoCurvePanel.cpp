@@ -66,6 +66,18 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     curveEditor.onMenuRequested = [this]
     { curveActions.showMenu (curveEditor); };
     curveEditor.addChildComponent (curveNotice);
+    curveEditor.onNotice = [this] (const juce::String& message)
+    { curveNotice.show (message); };
+    curveEditor.language = [this]
+    { return tooltips.getLanguage(); };
+    curveActions.getSelection = [this]
+    { return curveEditor.getSelection(); };
+    curveActions.getPastePhase = [this]
+    { return curveEditor.getPastePhase(); };
+    curveActions.selectPoints = [this] (const DunmoCurveSelection::Indices& points)
+    { curveEditor.setSelection (points); };
+    curveActions.runCommand = [this] (DunmoCurveKeys::Command command)
+    { curveEditor.perform (command); };
 
     presetBox.addItem ("Custom", customItemId);
     for (int i = 0; i < factoryCurveCount(); ++i)
@@ -120,9 +132,7 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     if (processorRef.getParameterState().getParameter (ParamIDs::rateMode) != nullptr)
         rateModeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::rateMode, rateModeButton);
 
-    tooltips.add (curveEditor,
-                  "Pumping curve. Drag a point to move it, drag the diamond of a segment to bend it, double-click an empty spot to add a point, double-click (or right-click) a point to delete it. Hold Shift to snap to the grid. Right-click an empty spot to undo, copy, paste, save or load the curve.",
-                  es ("Curva de bombeo. Arrastrá un punto para moverlo, arrastrá el rombo de un tramo para curvarlo, doble click en un lugar vacío agrega un punto, doble click (o click derecho) sobre un punto lo borra. Con Shift se pega a la grilla. Click derecho en un lugar vacío para deshacer, copiar, pegar, guardar o cargar la curva."));
+    // The curve editor has no tooltip: its hints go to the status line under it, as the mouse moves.
     tooltips.add (presetBox,
                   "Factory curves: Classic Pump, Hard Pump, Soft Pump, Tight Kick, and more. Editing the curve switches this to Custom.",
                   es ("Curvas de fábrica: Classic Pump, Hard Pump, Soft Pump, Tight Kick y más. Si editás la curva pasa a Custom."));
