@@ -41,26 +41,26 @@ struct TipSample
 
 const TipSample samples[] = {
     {0, "Language of these hover tips: English / Spanish", "Idioma de estos textos de ayuda: inglés / español"},
-    {6, "Depth, 0 to 100 %: how far the volume dips. The dotted curve is what is really applied.",
+    {5, "Depth, 0 to 100 %: how far the volume dips. The dotted curve is what is really applied.",
      "Depth, 0 a 100 %: cuánto se hunde el volumen. La curva punteada es la que realmente se aplica."},
-    {21, "Output trim, -24 to +12 dB.", "Ganancia de salida, -24 a +12 dB."},
-    {22, "Bypass: the audio passes through untouched (the dot goes grey). It stays delayed by the lookahead, so bypassing never moves the track in time.",
+    {20, "Output trim, -24 to +12 dB.", "Ganancia de salida, -24 a +12 dB."},
+    {21, "Bypass: the audio passes through untouched (the dot goes grey). It stays delayed by the lookahead, so bypassing never moves the track in time.",
      "Bypass: el audio pasa sin tocarse (el punto se pone gris). Sigue atrasado por el lookahead, así el bypass nunca corre la pista en el tiempo."},
-    {26, "Trigger hold, 10 to 1000 ms: the shortest time between two triggers. A hit that comes sooner does not restart the curve. Audio mode only.",
+    {25, "Trigger hold, 10 to 1000 ms: the shortest time between two triggers. A hit that comes sooner does not restart the curve. Audio mode only.",
      "Trigger hold, 10 a 1000 ms: el tiempo mínimo entre dos disparos. Un golpe que llega antes no reinicia la curva. Solo en modo Audio."},
-    {27, "Listen: plays what the detector hears, after its low and high cut, instead of the output, so the band can be tuned by ear. Audio mode only.",
+    {26, "Listen: plays what the detector hears, after its low and high cut, instead of the output, so the band can be tuned by ear. Audio mode only.",
      "Listen: en vez de la salida suena lo que escucha el detector, después de sus cortes de graves y agudos, para ajustar la banda de oído. Solo en modo Audio."},
-    {28, "Lookahead, 0 to 10 ms: delays the audio by this much and reports the delay to the host, which compensates it, so the dip lands on the kick instead of just after it.",
+    {27, "Lookahead, 0 to 10 ms: delays the audio by this much and reports the delay to the host, which compensates it, so the dip lands on the kick instead of just after it.",
      "Lookahead, 0 a 10 ms: atrasa el audio este tiempo y le informa el atraso al host, que lo compensa, así el hueco cae justo sobre el bombo y no un poco después."},
-    {30, "MIDI out note: sends each detected kick as this note on MIDI channel 1, louder kicks with higher velocity (Off: no MIDI out). Audio mode only.",
+    {29, "MIDI out note: sends each detected kick as this note on MIDI channel 1, louder kicks with higher velocity (Off: no MIDI out). Audio mode only.",
      "Nota MIDI de salida: manda cada bombo detectado como esta nota por el canal MIDI 1, con más velocity cuanto más fuerte el bombo (Off: sin salida MIDI). Solo en modo Audio."},
-    {31, "Delta: plays only what the pump removes (the dry signal minus the pumped one), to hear exactly what the dip takes away.",
+    {30, "Delta: plays only what the pump removes (the dry signal minus the pumped one), to hear exactly what the dip takes away.",
      "Delta: suena solo lo que el bombeo le saca a la señal (la señal seca menos la bombeada), para escuchar exactamente qué se lleva el hueco."},
-    {34, "Swing, 0 to 100 %: cycles go in pairs counted from the bar, and the second of each pair starts late, up to the first taking three quarters of the pair. Sync mode only.",
+    {33, "Swing, 0 to 100 %: cycles go in pairs counted from the bar, and the second of each pair starts late, up to the first taking three quarters of the pair. Sync mode only.",
      "Swing, 0 a 100 %: los ciclos van de a pares contados desde el compás, y el segundo de cada par arranca tarde, hasta que el primero ocupa tres cuartos del par. Solo en modo Sync."},
-    {36, "Mid: only the centre (L+R)/2 pumps and the sides pass untouched: duck the bass and the vocal, keep the wide pads. Spread does nothing here: one signal pumps.",
+    {35, "Mid: only the centre (L+R)/2 pumps and the sides pass untouched: duck the bass and the vocal, keep the wide pads. Spread does nothing here: one signal pumps.",
      "Mid: solo bombea el centro (L+R)/2 y los costados pasan sin tocarse: baja el bajo y la voz, deja los pads abiertos. El spread no hace nada acá: bombea una sola señal."},
-    {37, "Side: only the sides (L-R)/2 pump and the centre passes untouched: duck the wide pads, keep the centred bass. Spread does nothing here: one signal pumps.",
+    {36, "Side: only the sides (L-R)/2 pump and the centre passes untouched: duck the wide pads, keep the centred bass. Spread does nothing here: one signal pumps.",
      "Side: solo bombean los costados (L-R)/2 y el centro pasa sin tocarse: baja los pads abiertos, deja el bajo centrado. El spread no hace nada acá: bombea una sola señal."},
 };
 } // namespace
@@ -80,7 +80,7 @@ TEST_F (EditorTest, SwitchTogglesEveryTipAndRemembersTheLanguage)
     EXPECT_EQ (access->languageSwitch().getName(), "language");
 
     const auto english = tipsOf (*access);
-    ASSERT_EQ (english.size(), 47);
+    ASSERT_EQ (english.size(), 46);
     for (const auto& s : samples)
         EXPECT_EQ (english[s.entry], s.english) << s.entry;
 

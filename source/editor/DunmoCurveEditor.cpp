@@ -621,7 +621,7 @@ bool DunmoCurveEditor::perform (DunmoCurveKeys::Command command)
 
     // The seed is shown so that a result worth keeping can be told apart from the next one.
     if (randomising && onStatus)
-        onStatus (DunmoCurveKeys::name (command, currentLanguage()) + " (seed " + juce::String (lastRandomSeed) + ")");
+        onStatus (DunmoCurveKeys::name (command, currentLanguage()) + (currentLanguage() == 1 ? " (semilla " : " (seed ") + juce::String (lastRandomSeed) + ")");
 
     return changed;
 }
