@@ -178,7 +178,8 @@ DunmoCurve DunmoCurveSelection::skewed (const DunmoCurve& curve, const Indices& 
     if (! std::isfinite (anchorPhase) || ! std::isfinite (slope))
         return curve;
 
-    return withLevels (curve, selection, [&] (const DunmoCurve::Point& p) { return p.y + slope * (p.x - anchorPhase); });
+    return withLevels (curve, selection, [&] (const DunmoCurve::Point& p)
+                       { return p.y + slope * (p.x - anchorPhase); });
 }
 
 DunmoCurve DunmoCurveSelection::scaledInLevel (const DunmoCurve& curve, const Indices& selection, float anchorLevel, float factor)
@@ -187,7 +188,8 @@ DunmoCurve DunmoCurveSelection::scaledInLevel (const DunmoCurve& curve, const In
         return curve;
 
     const auto f = std::max (factor, 0.0f);
-    return withLevels (curve, selection, [&] (const DunmoCurve::Point& p) { return anchorLevel + (p.y - anchorLevel) * f; });
+    return withLevels (curve, selection, [&] (const DunmoCurve::Point& p)
+                       { return anchorLevel + (p.y - anchorLevel) * f; });
 }
 
 DunmoCurve DunmoCurveSelection::shaped (const DunmoCurve& curve, const Indices& selection, DunmoSegmentShape shape,
@@ -334,7 +336,8 @@ DunmoCurveSelection::Result DunmoCurveSelection::pasted (const DunmoCurve& curve
     if ((int) entries.size() > DunmoCurveTransforms::maxPoints)
         return { std::nullopt, Refusal::tooManyPoints };
 
-    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.point.x < b.point.x; });
+    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                      { return a.point.x < b.point.x; });
 
     DunmoCurve result (std::vector<DunmoCurve::Point> {});
     for (const auto& e : entries)

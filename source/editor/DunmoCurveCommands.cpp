@@ -54,8 +54,7 @@ juce::String DunmoCurveCommands::refusalMessage (Command command, DunmoCurveTran
 {
     const auto spanish = language == 1;
     const auto why = refusal == T::Refusal::tooManyPoints
-                         ? (spanish ? juce::String::fromUTF8 ("la curva tendría más de ") : juce::String ("the curve would have more than "))
-                               + juce::String (T::maxPoints) + (spanish ? " puntos" : " points")
+                         ? (spanish ? juce::String::fromUTF8 ("la curva tendría más de ") : juce::String ("the curve would have more than ")) + juce::String (T::maxPoints) + (spanish ? " puntos" : " points")
                          : (spanish ? juce::String::fromUTF8 ("dos puntos se juntarían") : juce::String ("two points would meet"));
 
     return (spanish ? juce::String ("No se puede ") : juce::String ("Cannot ")) + DunmoCurveKeys::name (command, language).toLowerCase() + ": " + why;

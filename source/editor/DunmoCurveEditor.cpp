@@ -533,7 +533,10 @@ bool DunmoCurveEditor::keyPressed (const juce::KeyPress& key)
 
 void DunmoCurveEditor::focusLost (FocusChangeType)
 {
-    setWantsKeyboardFocus (false);
+    // Taken by another control, the focus leaves Tab's order as it was. Gone with the window (no
+    // control has it then), it is wanted still, so the window gives it back here when reactivated.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        setWantsKeyboardFocus (false);
 }
 
 //==============================================================================

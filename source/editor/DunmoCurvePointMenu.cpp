@@ -54,7 +54,8 @@ juce::PopupMenu DunmoCurvePointMenu::create (const DunmoCurve& curve, const Indi
     const auto starts = segmentStarts (curve, targets);
     const auto all = [&] (auto predicate)
     {
-        return ! starts.empty() && std::all_of (starts.begin(), starts.end(), [&] (int i) { return predicate (curve.points[(size_t) i]); });
+        return ! starts.empty() && std::all_of (starts.begin(), starts.end(), [&] (int i)
+                                                { return predicate (curve.points[(size_t) i]); });
     };
 
     juce::PopupMenu menu;
@@ -62,13 +63,15 @@ juce::PopupMenu DunmoCurvePointMenu::create (const DunmoCurve& curve, const Indi
     {
         const auto shape = (DunmoSegmentShape) s;
         menu.addItem (firstShapeItem + s, shapeName (shape, language), ! starts.empty(),
-                      all ([shape] (const DunmoCurve::Point& p) { return p.shape == shape; }));
+                      all ([shape] (const DunmoCurve::Point& p)
+                           { return p.shape == shape; }));
     }
 
     juce::PopupMenu countMenu;
     for (const auto count : counts)
         countMenu.addItem (firstCountItem + count, juce::String (count), true,
-                           all ([count] (const DunmoCurve::Point& p) { return p.count == count; }));
+                           all ([count] (const DunmoCurve::Point& p)
+                                { return p.count == count; }));
     // The count shapes the repeating segments only, but it is kept for a shape chosen later.
     menu.addSubMenu (text (language, "Count", "Repeticiones"), countMenu, ! starts.empty());
 

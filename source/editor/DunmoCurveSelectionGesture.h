@@ -36,10 +36,22 @@ public:
     Indices marqueeTo (const DunmoCurve& curve, juce::Point<float> nowOnScreen,
                        const std::function<juce::Point<float> (juce::Point<float>)>& toPhaseLevel);
 
-    Kind getKind() const noexcept { return kind; }
-    int getGrabbedPoint() const noexcept { return kind == Kind::group ? grabbed : -1; }
-    Handle getHandle() const noexcept { return kind == Kind::handle ? handle : Handle::none; }
-    juce::Rectangle<float> getMarquee() const noexcept { return { marqueeFrom, marqueeEnd }; }
+    Kind getKind() const noexcept
+    {
+        return kind;
+    }
+    int getGrabbedPoint() const noexcept
+    {
+        return kind == Kind::group ? grabbed : -1;
+    }
+    Handle getHandle() const noexcept
+    {
+        return kind == Kind::handle ? handle : Handle::none;
+    }
+    juce::Rectangle<float> getMarquee() const noexcept
+    {
+        return { marqueeFrom, marqueeEnd };
+    }
 
 private:
     Kind kind = Kind::none;
