@@ -1036,3 +1036,26 @@ TEST_F (CurveEditorTest, WheelStepsTheGridAndTheStatusFollowsTheDraggedPoint)
     // The click takes the keyboard focus for the keys.
     EXPECT_TRUE (editor.getWantsKeyboardFocus());
 }
+
+TEST_F (CurveEditorTest, AddingOrDeletingAPointKeepsTheSelectionOnItsPoints)
+{
+    editor.setCurve (DunmoCurve (fivePoints));
+    editor.setSelection ({ 1, 2, 3 });
+
+    // A double-click on a selected point deletes it; the others keep their selection.
+    doubleClick (screen (0.4f, 0.8f));
+    ASSERT_EQ (editor.getCurve().points.size(), 4u);
+    EXPECT_EQ (editor.getSelection(), (Indices { 1, 2 }));
+
+    // With Shift held the clicks on empty space keep the selection, and the new point goes in before it.
+    for (int clicks = 1; clicks <= 2; ++clicks)
+    {
+        editor.mouseDown (event (screen (0.1f, 0.95f), leftShift, clicks));
+        editor.mouseUp (event (screen (0.1f, 0.95f), {}, clicks));
+    }
+    editor.mouseDoubleClick (event (screen (0.1f, 0.95f), {}, 2));
+    ASSERT_EQ (editor.getCurve().points.size(), 5u);
+    EXPECT_EQ (editor.getSelection(), (Indices { 2, 3 }));
+    EXPECT_EQ (editor.getCurve().points[2], fivePoints[1]);
+    EXPECT_EQ (editor.getCurve().points[3], fivePoints[3]);
+}

@@ -358,6 +358,8 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         settings.snap = snapsWhile (e);
         settings.stamp = stamp;
         settings.rightButton = e.mods.isRightButtonDown();
+        // Drawing replaces points, so the indices would name others.
+        selection.clear();
         drawGesture.begin (curve, spotAt (e.position), settings);
         drawGestureTo (e);
         return;
@@ -485,8 +487,18 @@ void DunmoCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
     if (bendHandleAt (e.position) >= 0)
         return;
 
+    const auto before = curve;
     if (curve.addPointAt (phaseAtX (e.position.x)))
+    {
+        // The selection keeps its points, wherever the new one went among them.
+        DunmoCurveSelection::Indices kept;
+        for (const auto i : DunmoCurveSelection::clipped (before, selection))
+            for (size_t j = 0; j < curve.points.size(); ++j)
+                if (curve.points[j] == before.points[(size_t) i])
+                    kept.insert ((int) j);
+        selection = kept;
         curveEdited();
+    }
 }
 
 void DunmoCurveEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -684,6 +696,13 @@ void DunmoCurveEditor::deleteInteriorPoint (int index)
 {
     if (index < 0 || ! curve.deleteInteriorPoint ((size_t) index))
         return;
+
+    // The selection keeps its points: those after the deleted one move down an index.
+    DunmoCurveSelection::Indices kept;
+    for (const auto i : selection)
+        if (i != index)
+            kept.insert (i > index ? i - 1 : i);
+    selection = kept;
 
     // The point under the mouse is gone; the cursor follows so the next move sets it afresh.
     hoverPoint = -1;
