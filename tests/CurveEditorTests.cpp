@@ -1059,3 +1059,33 @@ TEST_F (CurveEditorTest, AddingOrDeletingAPointKeepsTheSelectionOnItsPoints)
     EXPECT_EQ (editor.getCurve().points[2], fivePoints[1]);
     EXPECT_EQ (editor.getCurve().points[3], fivePoints[3]);
 }
+
+TEST (CurveKeys, EachKeyGivesItsCommandAndModifiedLettersGiveNone)
+{
+    using C = DunmoCurveKeys::Command;
+    const auto alt = juce::ModifierKeys::altModifier, shift = juce::ModifierKeys::shiftModifier, command = juce::ModifierKeys::commandModifier;
+
+    const struct
+    {
+        juce::KeyPress key;
+        std::optional<C> expected;
+    } cases[] = {
+        { juce::KeyPress (juce::KeyPress::backspaceKey), C::deleteSelection },
+        { juce::KeyPress ('Q'), C::quantise },
+        { juce::KeyPress ('R', shift, 0), C::randomise },
+        { juce::KeyPress (juce::KeyPress::rightKey, command, 0), C::shiftRight },
+        { juce::KeyPress (juce::KeyPress::leftKey, shift, 0), std::nullopt },
+        { juce::KeyPress (juce::KeyPress::leftKey), std::nullopt },
+        { juce::KeyPress ('a', command | shift, 0), std::nullopt },
+        { juce::KeyPress ('i', alt, 0), std::nullopt },
+        { juce::KeyPress ('d', command, 0), std::nullopt },
+        { juce::KeyPress ('I', shift, 0), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DunmoCurveKeys::commandFor (c.key), c.expected) << c.key.getTextDescription();
+
+    // The key a menu shows for each command gives that command back.
+    for (int i = 0; i <= (int) C::quantise; ++i)
+        EXPECT_EQ (DunmoCurveKeys::commandFor (DunmoCurveKeys::keyFor ((C) i)), (C) i) << i;
+}
