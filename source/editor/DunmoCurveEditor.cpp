@@ -1,21 +1,17 @@
 #include "DunmoCurveEditor.h"
 
 #include "DunmoCurveCommands.h"
+#include "DunmoCurveEditorPainter.h"
 #include "DunmoCurveHints.h"
 #include "DunmoCurvePointMenu.h"
-#include "look/Palette.h"
-#include "look/VelmoPaintBehind.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float plotLeft = 18.0f;
-constexpr float plotTop = 16.0f;
 constexpr float hitRadius = 10.0f;
 constexpr float minimumHandleExtent = 0.03f;
-constexpr int curveVertices = 241;
 // The signal trace spans this many decibels below full scale.
 constexpr float signalRangeDb = 48.0f;
 
@@ -27,27 +23,9 @@ float signalHeight (float level)
     return juce::jlimit (0.0f, 1.0f, 1.0f + 20.0f * std::log10 (level) / signalRangeDb);
 }
 
-constexpr int panelCornerSize = 6;
-// Half-diagonals of the bend handle's diamond: well inside the 10 px hit radius, big enough to spot.
-constexpr float handleRadius = 7.0f;
-constexpr float activeHandleRadius = 8.5f;
-constexpr float handleRimWidth = 1.5f;
-
 float clampUnit (float v)
 {
     return juce::jlimit (0.0f, 1.0f, v);
-}
-
-// Vertices straight above, right of, below and left of the centre.
-juce::Path bendHandleShape (juce::Point<float> centre, float halfDiagonal)
-{
-    juce::Path diamond;
-    diamond.startNewSubPath (centre.x, centre.y - halfDiagonal);
-    diamond.lineTo (centre.x + halfDiagonal, centre.y);
-    diamond.lineTo (centre.x, centre.y + halfDiagonal);
-    diamond.lineTo (centre.x - halfDiagonal, centre.y);
-    diamond.closeSubPath();
-    return diamond;
 }
 } // namespace
 
@@ -787,198 +765,7 @@ void DunmoCurveEditor::notifyValueChanged()
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
 
-//==============================================================================
-juce::Path DunmoCurveEditor::curvePath (bool applied, juce::Range<int> vertices) const
-{
-    juce::Path path;
-
-    for (int k = vertices.getStart(); k <= vertices.getEnd(); ++k)
-    {
-        const auto phase = (float) k / (float) (curveVertices - 1);
-        const auto level = curve.evaluate (phase);
-        const auto shown = applied ? 1.0f - (1.0f - level) * depth : level;
-        const auto s = toScreen (phase, shown);
-
-        if (k == vertices.getStart())
-            path.startNewSubPath (s);
-        else
-            path.lineTo (s);
-    }
-
-    return path;
-}
-
-void DunmoCurveEditor::paintSignal (juce::Graphics& g) const
-{
-    if (std::all_of (signalHeights.begin(), signalHeights.end(), [] (float h)
-                     { return h <= 0.0f; }))
-        return;
-
-    const auto area = plotArea();
-    const auto bottom = area.getBottom();
-    const auto binW = area.getWidth() / (float) DunmoPhaseLevels::binCount;
-    const auto top = [&] (size_t bin)
-    { return bottom - area.getHeight() * signalHeights[bin]; };
-
-    juce::Path trace;
-    trace.startNewSubPath (plotLeft, bottom);
-    trace.lineTo (plotLeft, top (0));
-    for (size_t i = 0; i < signalHeights.size(); ++i)
-        trace.lineTo (plotLeft + binW * ((float) i + 0.5f), top (i));
-    trace.lineTo (area.getRight(), top (signalHeights.size() - 1));
-    trace.lineTo (area.getRight(), bottom);
-    trace.closeSubPath();
-
-    g.setColour (Palette::text.withAlpha ((juce::uint8) 0x1c));
-    g.fillPath (trace);
-}
-
-juce::Range<int> DunmoCurveEditor::verticesReaching (juce::Rectangle<int> area) const
-{
-    // Wide enough for the stroke's width and joins beyond the area's edges.
-    constexpr float margin = 6.0f;
-    const juce::Range<int> all (0, curveVertices - 1);
-    const auto plotW = plotArea().getWidth();
-
-    if (! (plotW > 0.0f))
-        return all;
-
-    const auto last = (float) (curveVertices - 1);
-    const auto first = (int) std::floor (((float) area.getX() - margin - plotLeft) / plotW * last);
-    const auto end = (int) std::ceil (((float) area.getRight() + margin - plotLeft) / plotW * last);
-    return all.getIntersectionWith ({ juce::jmin (first, all.getEnd()), juce::jmax (end, 0) });
-}
-
 void DunmoCurveEditor::paint (juce::Graphics& g)
 {
-    const auto area = plotArea();
-    const auto plotW = area.getWidth();
-    const auto plotH = area.getHeight();
-    const auto accent = Palette::accentBright;
-
-    // Marked opaque by its owner, the panel is painted without anything behind it, which spares the
-    // owner redrawing its backdrop under every playhead move; only the four corners outside the
-    // rounded panel show what lies behind.
-    if (isOpaque())
-        paintParentBehind (g, *this, panelCornerSize);
-
-    // Between its rounded ends the panel is a plain rectangle over the whole height, which is where
-    // the playhead's repaints fall: filled as one there, the rounded outline need not be traced.
-    const auto clip = g.getClipBounds();
-    g.setColour (Palette::well);
-    if (clip.getX() >= panelCornerSize && clip.getRight() <= getWidth() - panelCornerSize)
-        g.fillRect (clip.getIntersection (getLocalBounds()));
-    else
-        g.fillRoundedRectangle (getLocalBounds().toFloat(), (float) panelCornerSize);
-
-    if (plotH > 0.0f)
-    {
-        for (int j = 0; j <= gridDivisions; ++j)
-        {
-            const auto edge = j == 0 || j == gridDivisions;
-            g.setColour (Palette::muted.withAlpha (edge ? 0.35f : 0.16f));
-            g.drawVerticalLine ((int) (plotLeft + (float) j * plotW / (float) gridDivisions), plotTop, plotTop + plotH);
-        }
-    }
-
-    if (plotW > 0.0f)
-    {
-        for (const auto level : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
-        {
-            const auto edge = level == 0.0f || level == 1.0f;
-            g.setColour (Palette::muted.withAlpha (edge ? 0.35f : 0.14f));
-            g.drawHorizontalLine ((int) (plotTop + plotH * (1.0f - level)), plotLeft, plotLeft + plotW);
-        }
-    }
-
-    paintSignal (g);
-
-    // Only the part of the curve that reaches the area being painted is built: the playhead repaints
-    // a narrow strip on every tick, and building and stroking the whole curve for it was most of
-    // what the refresh cost. The dashed curve stays whole, so its dashes keep their places.
-    const auto vertices = verticesReaching (g.getClipBounds());
-    const auto path = curvePath (false, vertices);
-
-    auto fill = path;
-    fill.lineTo (plotLeft + plotW * (float) vertices.getEnd() / (float) (curveVertices - 1), plotTop + plotH);
-    fill.lineTo (plotLeft + plotW * (float) vertices.getStart() / (float) (curveVertices - 1), plotTop + plotH);
-    fill.closeSubPath();
-    g.setColour (accent.withAlpha ((juce::uint8) 0x24));
-    g.fillPath (fill);
-
-    if (depth < 0.995f)
-    {
-        const float dashes[] = { 5.0f, 4.0f };
-        juce::Path dashed;
-        juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createDashedStroke (dashed, curvePath (true, { 0, curveVertices - 1 }), dashes, 2);
-        g.setColour (Palette::text.withAlpha ((juce::uint8) 0x8c));
-        g.fillPath (dashed);
-    }
-
-    g.setColour (accent);
-    g.strokePath (path, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-
-    const auto playheadX = plotLeft + plotW * playheadPhase;
-
-    if (plotH > 0.0f)
-    {
-        g.setColour (Palette::text.withAlpha ((juce::uint8) 0xbf));
-        g.drawVerticalLine ((int) playheadX, plotTop, plotTop + plotH);
-    }
-
-    g.setColour (Palette::hot);
-    g.fillEllipse (playheadX - 5.0f, plotTop + plotH * (1.0f - playheadGain) - 5.0f, 10.0f, 10.0f);
-
-    for (size_t i = 0; i + 1 < curve.points.size(); ++i)
-    {
-        if (! hasBendHandle (i))
-            continue;
-
-        const auto c = bendHandleCentre (i);
-        const auto active = (int) i == hoverBend || (int) i == dragBend;
-        const auto r = active ? activeHandleRadius : handleRadius;
-
-        // A diamond standing on its tip, as the tooltip calls it, ringed in the background colour so
-        // it stays findable where it sits on the curve line.
-        g.setColour (Palette::background);
-        g.fillPath (bendHandleShape (c, r + handleRimWidth));
-        g.setColour (active ? Palette::text : Palette::muted);
-        g.fillPath (bendHandleShape (c, r));
-    }
-
-    if (const auto frame = selectionFrame())
-        DunmoCurveSelectionBox::paint (g, *frame, selectionGesture.getHandle() != DunmoCurveSelectionBox::Handle::none ? selectionGesture.getHandle() : hoverHandle);
-
-    for (size_t i = 0; i < curve.points.size(); ++i)
-    {
-        const auto& p = curve.points[i];
-        const auto s = toScreen (p.x, p.y);
-        const auto active = (int) i == hoverPoint || (int) i == dragPoint || (int) i == selectionGesture.getGrabbedPoint();
-
-        g.setColour (Palette::background);
-        g.fillEllipse (s.x - 8.0f, s.y - 8.0f, 16.0f, 16.0f);
-
-        // A selected point is ringed in the playhead's colour around a smaller core.
-        if (selection.count ((int) i) > 0)
-        {
-            g.setColour (Palette::hot);
-            g.fillEllipse (s.x - 7.0f, s.y - 7.0f, 14.0f, 14.0f);
-            g.setColour (active ? Palette::text : accent);
-            g.fillEllipse (s.x - 4.0f, s.y - 4.0f, 8.0f, 8.0f);
-            continue;
-        }
-
-        g.setColour (active ? Palette::text : accent);
-        g.fillEllipse (s.x - 6.5f, s.y - 6.5f, 13.0f, 13.0f);
-    }
-
-    if (selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::marquee)
-    {
-        const auto box = selectionGesture.getMarquee();
-        g.setColour (Palette::text.withAlpha (0.08f));
-        g.fillRect (box);
-        g.setColour (Palette::text.withAlpha (0.6f));
-        g.drawRect (box, 1.0f);
-    }
+    DunmoCurveEditorPainter::paint (*this, g);
 }

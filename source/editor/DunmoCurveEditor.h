@@ -104,8 +104,13 @@ public:
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showPointMenu;
 
     static constexpr int maxPoints = DunmoCurve::maxEditablePoints;
+    // Where the plot starts inside the component.
+    static constexpr float plotLeft = 18.0f;
+    static constexpr float plotTop = 16.0f;
 
 private:
+    friend class DunmoCurveEditorPainter;
+
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void notifyValueChanged();
 
@@ -116,12 +121,6 @@ private:
     float valueAtY (float y) const;
     bool hasBendHandle (size_t segment) const;
     juce::Point<float> bendHandleCentre (size_t segment) const;
-    // The curve itself, or the curve as the engine applies it at the current depth, through a range
-    // of the vertices that sample it.
-    juce::Path curvePath (bool applied, juce::Range<int> vertices) const;
-    // The vertices whose segments can touch an area of the component.
-    juce::Range<int> verticesReaching (juce::Rectangle<int> area) const;
-    void paintSignal (juce::Graphics& g) const;
 
     DunmoCurveDrawing::Spot spotAt (juce::Point<float> position) const;
     void drawGestureTo (const juce::MouseEvent& e);
