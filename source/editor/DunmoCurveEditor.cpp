@@ -1,5 +1,6 @@
 #include "DunmoCurveEditor.h"
 
+#include "DunmoCurveAccessibilityHandler.h"
 #include "DunmoCurveCommands.h"
 #include "DunmoCurveEditorPainter.h"
 #include "DunmoCurveHints.h"
@@ -705,46 +706,9 @@ void DunmoCurveEditor::curveEdited()
 }
 
 //==============================================================================
-namespace
-{
-// The curve is edited with the mouse only; to a screen reader it is a read-only text of its points.
-class CurveAccessibilityHandler : public juce::AccessibilityHandler
-{
-public:
-    explicit CurveAccessibilityHandler (DunmoCurveEditor& editorToWrap)
-        : juce::AccessibilityHandler (editorToWrap, juce::AccessibilityRole::image, {},
-                                      {std::make_unique<CurveValue> (editorToWrap)})
-    {
-    }
-
-private:
-    class CurveValue : public juce::AccessibilityTextValueInterface
-    {
-    public:
-        explicit CurveValue (DunmoCurveEditor& e)
-            : editor (e)
-        {
-        }
-
-        bool isReadOnly() const override
-        {
-            return true;
-        }
-        juce::String getCurrentValueAsString() const override
-        {
-            return editor.accessibleValue();
-        }
-        void setValueAsString (const juce::String&) override {}
-
-    private:
-        DunmoCurveEditor& editor;
-    };
-};
-} // namespace
-
 std::unique_ptr<juce::AccessibilityHandler> DunmoCurveEditor::createAccessibilityHandler()
 {
-    return std::make_unique<CurveAccessibilityHandler> (*this);
+    return std::make_unique<DunmoCurveAccessibilityHandler> (*this);
 }
 
 juce::String DunmoCurveEditor::accessibleValue() const
