@@ -1,4 +1,5 @@
 #include "editor/DunmoCurveEditor.h"
+#include "editor/DunmoCurvePointMenu.h"
 #include "look/Palette.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,13 @@ protected:
     {
         editor.setBounds (0, 0, editorWidth, editorHeight);
         editor.onCurveChanged = [this] (const DunmoCurve& c) { changes.push_back (c); };
+        // A point's menu is kept for the test to choose from, never popped up.
+        editor.showPointMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> choose)
+        {
+            pointMenu = menu;
+            choosePointMenuItem = std::move (choose);
+            ++pointMenus;
+        };
     }
 
     juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1)
@@ -126,8 +134,13 @@ protected:
 
     const DunmoCurve& lastChange() const { return changes.back(); }
 
+    bool press (const juce::KeyPress& key) { return editor.keyPressed (key); }
+
     DunmoCurveEditor editor;
     std::vector<DunmoCurve> changes;
+    juce::PopupMenu pointMenu;
+    std::function<void (int)> choosePointMenuItem;
+    int pointMenus = 0;
 };
 
 const std::vector<P> classic { { 0.0f, 0.0f, -0.55f }, { 0.55f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
@@ -235,17 +248,36 @@ TEST_F (CurveEditorTest, DraggingPointsRespectsEndsAndNeighbours)
     }
 }
 
-TEST_F (CurveEditorTest, ShiftSnapsToSixteenthsAndTwentieths)
+TEST_F (CurveEditorTest, SnapFollowsTheGridAndShiftInvertsIt)
 {
-    drag (screen (0.55f, 1.0f), screen (0.33f, 0.52f), leftShift);
+    const struct
+    {
+        int grid;
+        bool snapOn;
+        juce::ModifierKeys mods;
+        float expectedX, expectedY;
+    } cases[] = {
+        { 16, false, leftShift, 0.3125f, 0.5f },
+        { 4, false, leftShift, 0.25f, 0.5f },
+        { 8, true, left, 0.375f, 0.5f },
+        { 8, true, leftShift, 0.33f, 0.52f },
+        { 8, false, left, 0.33f, 0.52f },
+    };
 
-    ASSERT_EQ (changes.size(), 1u);
-    EXPECT_EQ (lastChange().points[1].x, 0.3125f);
-    EXPECT_EQ (lastChange().points[1].y, 0.5f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.grid);
+        editor.setCurve (DunmoCurve (classic));
+        editor.setGridDivisions (c.grid);
+        editor.setSnapToGrid (c.snapOn);
+        changes.clear();
 
-    drag (screen (0.3125f, 0.5f), screen (0.33f, 0.52f));
-    EXPECT_NEAR (lastChange().points[1].x, 0.33f, 1.0e-5f);
-    EXPECT_NEAR (lastChange().points[1].y, 0.52f, 1.0e-5f);
+        drag (screen (0.55f, 1.0f), screen (0.33f, 0.52f), c.mods);
+
+        ASSERT_EQ (changes.size(), 1u);
+        EXPECT_NEAR (lastChange().points[1].x, c.expectedX, 1.0e-5f);
+        EXPECT_NEAR (lastChange().points[1].y, c.expectedY, 1.0e-5f);
+    }
 }
 
 TEST_F (CurveEditorTest, BendHandleDragPassesThroughMouseLevel)
@@ -307,9 +339,13 @@ TEST_F (CurveEditorTest, DoubleClickAddsOnTheCurveAndDeletesAgain)
     expectPoints (lastChange(), { classic[0], { 0.275f, DunmoCurve().evaluate (0.275f), 0 }, classic[1], classic[2] });
 }
 
-TEST_F (CurveEditorTest, RightClickDeletesInteriorPoint)
+TEST_F (CurveEditorTest, RightClickOnAPointOffersItsDeletion)
 {
     rightClick (screen (0.55f, 1.0f));
+    EXPECT_EQ (pointMenus, 1);
+    EXPECT_TRUE (changes.empty());
+
+    choosePointMenuItem (DunmoCurvePointMenu::deleteItem);
     ASSERT_EQ (changes.size(), 1u);
     expectPoints (lastChange(), { classic[0], classic[2] });
 }
@@ -480,11 +516,14 @@ TEST_F (CurveEditorTest, OneNewEditPerGestureAndTheMenuOnlyOnEmptySpace)
     doubleClick (screen (0.8f, 0.2f));
     EXPECT_EQ (edits, 2);
 
-    rightClick (screen (0.0f, 0.0f));   // end point: nothing
-    rightClick (screen (0.95f, 0.95f)); // empty space: the menu, no edit
+    rightClick (screen (0.0f, 0.0f));   // end point: its menu, no edit
+    rightClick (screen (0.95f, 0.95f)); // empty space: the curve's menu, no edit
     EXPECT_EQ (menus, 1);
+    EXPECT_EQ (pointMenus, 1);
     EXPECT_EQ (edits, 2);
     rightClick (screen (editor.getCurve().points[2].x, editor.getCurve().points[2].y));
+    EXPECT_EQ (edits, 2);
+    choosePointMenuItem (DunmoCurvePointMenu::deleteItem);
     EXPECT_EQ (edits, 3);
     EXPECT_EQ (menus, 1);
 }
@@ -714,4 +753,341 @@ TEST_F (CurveEditorTest, Snapshot)
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+//==============================================================================
+namespace
+{
+const std::vector<P> fivePoints { { 0.0f, 0.2f, 0.3f }, { 0.2f, 0.4f, 0.0f }, { 0.4f, 0.8f, -0.5f }, { 0.6f, 0.5f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
+using Indices = DunmoCurveSelection::Indices;
+const auto leftAlt = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+} // namespace
+
+TEST_F (CurveEditorTest, MarqueeAndShiftClickSelectWithoutEditing)
+{
+    editor.setCurve (DunmoCurve (fivePoints));
+
+    drag (screen (0.15f, 0.95f), screen (0.45f, 0.3f));
+    EXPECT_EQ (editor.getSelection(), (Indices { 1, 2 }));
+
+    // Shift adds a marquee's points and toggles a clicked one.
+    drag (screen (0.55f, 0.6f), screen (0.65f, 0.4f), leftShift);
+    EXPECT_EQ (editor.getSelection(), (Indices { 1, 2, 3 }));
+    editor.mouseDown (event (screen (0.2f, 0.4f), leftShift));
+    editor.mouseUp (event (screen (0.2f, 0.4f), {}));
+    EXPECT_EQ (editor.getSelection(), (Indices { 2, 3 }));
+    editor.mouseDown (event (screen (1.0f, 1.0f), leftShift));
+    editor.mouseUp (event (screen (1.0f, 1.0f), {}));
+    EXPECT_EQ (editor.getSelection(), (Indices { 2, 3, 4 }));
+
+    // A plain click on empty space clears it; a click on a point selects that one.
+    editor.mouseDown (event (screen (0.8f, 0.1f), left));
+    editor.mouseUp (event (screen (0.8f, 0.1f), {}));
+    EXPECT_TRUE (editor.getSelection().empty());
+    editor.mouseDown (event (screen (0.6f, 0.5f), left));
+    editor.mouseUp (event (screen (0.6f, 0.5f), {}));
+    EXPECT_EQ (editor.getSelection(), (Indices { 3 }));
+
+    EXPECT_TRUE (changes.empty());
+
+    // Another curve of as many points keeps the selection; one of another size drops it.
+    editor.setCurve (DunmoCurve (fivePoints));
+    EXPECT_EQ (editor.getSelection(), (Indices { 3 }));
+    editor.setCurve (DunmoCurve (classic));
+    EXPECT_TRUE (editor.getSelection().empty());
+}
+
+TEST_F (CurveEditorTest, DraggingASelectedPointMovesTheGroupAsOneEdit)
+{
+    int edits = 0;
+    editor.onNewEdit = [&] { ++edits; };
+
+    const struct
+    {
+        const char* name;
+        juce::Point<float> to;
+        bool snap;
+        std::vector<std::pair<float, float>> expected; // points 1 and 2
+    } cases[] = {
+        { "free", screen (0.3f, 0.5f), false, { { 0.3f, 0.5f }, { 0.5f, 0.9f } } },
+        { "stops at the unselected neighbour, levels at the top", screen (0.9f, 0.9f), false, { { 0.396f, 0.6f }, { 0.596f, 1.0f } } },
+        { "the grabbed point snaps, the other follows", screen (0.27f, 0.42f), true, { { 0.25f, 0.4f }, { 0.45f, 0.8f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.setCurve (DunmoCurve (fivePoints));
+        editor.setSelection ({ 1, 2 });
+        editor.setGridDivisions (8);
+        editor.setSnapToGrid (c.snap);
+        changes.clear();
+        edits = 0;
+
+        editor.mouseDown (event (screen (0.2f, 0.4f), left));
+        editor.mouseDrag (event ((screen (0.2f, 0.4f) + c.to) * 0.5f, left));
+        editor.mouseDrag (event (c.to, left));
+        editor.mouseUp (event (c.to, {}));
+
+        EXPECT_EQ (edits, 1);
+        const auto& points = editor.getCurve().points;
+        ASSERT_EQ (points.size(), 5u);
+        EXPECT_NEAR (points[1].x, c.expected[0].first, 1.0e-4f);
+        EXPECT_NEAR (points[1].y, c.expected[0].second, 1.0e-4f);
+        EXPECT_NEAR (points[2].x, c.expected[1].first, 1.0e-4f);
+        EXPECT_NEAR (points[2].y, c.expected[1].second, 1.0e-4f);
+        EXPECT_EQ (points[3], fivePoints[3]);
+        EXPECT_EQ (editor.getSelection(), (Indices { 1, 2 }));
+    }
+}
+
+TEST_F (CurveEditorTest, FrameHandlesScaleInTimeAndLevelAndSkewWithAlt)
+{
+    // The selection {1, 2, 3} spans phases 0.2..0.6 and levels 0.4..0.8; its frame stands 14 px out.
+    const auto topLeft = screen (0.2f, 0.8f), bottomRight = screen (0.6f, 0.4f);
+    const auto middleY = (topLeft.y + bottomRight.y) * 0.5f;
+    const auto middleX = (topLeft.x + bottomRight.x) * 0.5f;
+    const juce::Point<float> rightHandle { bottomRight.x + 14.0f, middleY }, leftHandle { topLeft.x - 14.0f, middleY };
+    const juce::Point<float> topHandle { middleX, topLeft.y - 14.0f };
+    const auto phase = [] (float p) { return juce::Point<float> (500.0f * p, 0.0f); };
+    const auto level = [] (float l) { return juce::Point<float> (0.0f, -444.0f * l); };
+
+    const struct
+    {
+        const char* name;
+        juce::Point<float> from, by;
+        juce::ModifierKeys mods;
+        std::vector<std::pair<float, float>> expected; // points 1 to 3
+    } cases[] = {
+        { "right side halves the time around the left", rightHandle, phase (-0.2f), left, { { 0.2f, 0.4f }, { 0.3f, 0.8f }, { 0.4f, 0.5f } } },
+        { "left side stretches around the right", leftHandle, phase (-0.1f), left, { { 0.1f, 0.4f }, { 0.35f, 0.8f }, { 0.6f, 0.5f } } },
+        { "Alt on the right side tilts the levels", rightHandle, level (0.2f), leftAlt, { { 0.2f, 0.4f }, { 0.4f, 0.9f }, { 0.6f, 0.7f } } },
+        { "top halves the levels above the bottom", topHandle, level (-0.2f), left, { { 0.2f, 0.4f }, { 0.4f, 0.6f }, { 0.6f, 0.45f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.setCurve (DunmoCurve (fivePoints));
+        editor.setSelection ({ 1, 2, 3 });
+        changes.clear();
+
+        drag (c.from, c.from + c.by, c.mods);
+
+        ASSERT_EQ (changes.size(), 1u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR (lastChange().points[i + 1].x, c.expected[i].first, 1.0e-4f) << "point " << i + 1;
+            EXPECT_NEAR (lastChange().points[i + 1].y, c.expected[i].second, 1.0e-4f) << "point " << i + 1;
+        }
+        EXPECT_EQ (lastChange().points[0], fivePoints[0]);
+        EXPECT_EQ (lastChange().points[4], fivePoints[4]);
+    }
+}
+
+TEST_F (CurveEditorTest, PointMenuShapesThePointOrItsSelection)
+{
+    int edits = 0;
+    editor.onNewEdit = [&] { ++edits; };
+    editor.setCurve (DunmoCurve (fivePoints));
+
+    // An unselected point: that point alone.
+    rightClick (screen (0.2f, 0.4f));
+    choosePointMenuItem (DunmoCurvePointMenu::firstShapeItem + (int) DunmoSegmentShape::sine);
+    EXPECT_EQ (editor.getCurve().points[1].shape, DunmoSegmentShape::sine);
+    EXPECT_EQ (editor.getCurve().points[2].shape, DunmoSegmentShape::curve);
+    EXPECT_EQ (edits, 1);
+    EXPECT_EQ (changes.size(), 1u);
+
+    // A point of the selection: all of it, the shape and count ticked where all agree.
+    editor.setSelection ({ 1, 2 });
+    rightClick (screen (0.4f, 0.8f));
+    choosePointMenuItem (DunmoCurvePointMenu::firstCountItem + 8);
+    EXPECT_EQ (editor.getCurve().points[1].count, 8);
+    EXPECT_EQ (editor.getCurve().points[2].count, 8);
+    EXPECT_EQ (edits, 2);
+    rightClick (screen (0.4f, 0.8f));
+    for (juce::PopupMenu::MenuItemIterator it (pointMenu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.itemID == DunmoCurvePointMenu::firstCountItem + 8)
+        {
+            EXPECT_TRUE (item.isTicked);
+        }
+        else if (item.itemID >= DunmoCurvePointMenu::firstShapeItem && item.itemID < DunmoCurvePointMenu::firstCountItem)
+        {
+            EXPECT_FALSE (item.isTicked) << item.text; // sine and curve: no one shape
+        }
+    }
+
+    // Choosing what is already there is no edit; nothing chosen neither.
+    choosePointMenuItem (DunmoCurvePointMenu::firstCountItem + 8);
+    choosePointMenuItem (0);
+    EXPECT_EQ (edits, 2);
+
+    // The end point cannot be deleted; its last segment has no shape.
+    editor.setSelection ({});
+    rightClick (screen (1.0f, 1.0f));
+    for (juce::PopupMenu::MenuItemIterator it (pointMenu); it.next();)
+    {
+        if (! it.getItem().isSeparator)
+        {
+            EXPECT_FALSE (it.getItem().isEnabled) << it.getItem().text;
+        }
+    }
+}
+
+TEST_F (CurveEditorTest, KeysTransformTheSelectionOrTheWholeCurveAsOneEditEach)
+{
+    using T = DunmoCurveTransforms;
+    int edits = 0;
+    juce::String notice;
+    editor.onNewEdit = [&] { ++edits; };
+    editor.onNotice = [&] (const juce::String& m) { notice = m; };
+    editor.setGridDivisions (4);
+    const DunmoCurve start (fivePoints);
+
+    const struct
+    {
+        const char* name;
+        Indices selection;
+        juce::KeyPress key;
+        DunmoCurve expected;
+    } cases[] = {
+        { "I inverts the selection", { 1 }, juce::KeyPress ('i'), T::inverted (start, Indices { 1 }) },
+        { "I inverts the whole curve", {}, juce::KeyPress ('i'), T::inverted (start) },
+        { "R reverses", {}, juce::KeyPress ('r'), T::reversed (start) },
+        { "D doubles", {}, juce::KeyPress ('d'), *T::doubled (start).curve },
+        { "Q quantises the selection", { 3 }, juce::KeyPress ('q'), *T::quantised (start, 4, Indices { 3 }).curve },
+        { "Alt+Right shifts a grid step", {}, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0), *T::shifted (start, 4, 1).curve },
+        { "Ctrl+Left shifts back", {}, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::commandModifier, 0), *T::shifted (start, 4, -1).curve },
+        { "Shift+R randomises with the kept seed", { 1, 2 }, juce::KeyPress ('R', juce::ModifierKeys::shiftModifier, 0), T::randomised (start, 4, 0.25f, 77, Indices { 1, 2 }) },
+        { "Delete removes the selection but the ends", { 0, 2, 3 }, juce::KeyPress (juce::KeyPress::deleteKey), DunmoCurve ({ fivePoints[0], fivePoints[1], fivePoints[4] }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.setCurve (start);
+        editor.setSelection (c.selection);
+        editor.setNextRandomSeed (77);
+        changes.clear();
+        edits = 0;
+
+        EXPECT_TRUE (press (c.key));
+
+        ASSERT_EQ (changes.size(), 1u);
+        EXPECT_EQ (edits, 1);
+        EXPECT_EQ (lastChange().points, c.expected.points);
+    }
+    EXPECT_EQ (editor.getLastRandomSeed(), 77);
+
+    // Two presses are two edits.
+    editor.setCurve (start);
+    edits = 0;
+    press (juce::KeyPress ('i'));
+    press (juce::KeyPress ('i'));
+    EXPECT_EQ (edits, 2);
+    expectPoints (editor.getCurve(), start.points);
+
+    // Ctrl+A selects all and Escape clears; with nothing selected Escape and Delete are not taken.
+    EXPECT_TRUE (press (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (editor.getSelection(), DunmoCurveSelection::all (start));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (editor.getSelection().empty());
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_FALSE (press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+
+    // A refused transform changes nothing and says why.
+    std::vector<P> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back ({ (float) i / 19.0f, i % 2 == 0 ? 1.0f : 0.5f, 0.0f });
+    editor.setCurve (DunmoCurve (many));
+    changes.clear();
+    press (juce::KeyPress ('d'));
+    EXPECT_TRUE (changes.empty());
+    EXPECT_TRUE (notice.contains ("24")) << notice;
+}
+
+TEST_F (CurveEditorTest, WheelStepsTheGridAndTheStatusFollowsTheDraggedPoint)
+{
+    std::vector<int> steps;
+    std::vector<juce::String> status;
+    editor.onGridWheel = [&] (int step) { steps.push_back (step); };
+    editor.onStatus = [&] (const juce::String& s) { status.push_back (s); };
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.15f;
+    editor.mouseWheelMove (event (screen (0.5f, 0.5f), {}), wheel);
+    wheel.deltaY = -0.15f;
+    editor.mouseWheelMove (event (screen (0.5f, 0.5f), {}), wheel);
+    EXPECT_EQ (steps, (std::vector<int> { 1, -1 }));
+
+    editor.setGridDivisions (8);
+    editor.setSnapToGrid (true);
+    editor.mouseEnter (event (screen (0.5f, 0.5f), {}));
+    ASSERT_FALSE (status.empty());
+    EXPECT_TRUE (status.back().startsWith ("Edit:")) << status.back();
+
+    drag (screen (0.55f, 1.0f), screen (0.37f, 0.81f));
+    EXPECT_TRUE (std::find (status.begin(), status.end(), "Edit: 3/8 (37.5 %) of the cycle, level 80 %") != status.end());
+    // Released, it shows the hint again.
+    EXPECT_TRUE (status.back().startsWith ("Edit:") && status.back().contains ("drag")) << status.back();
+
+    // The click takes the keyboard focus for the keys.
+    EXPECT_TRUE (editor.getWantsKeyboardFocus());
+}
+
+TEST_F (CurveEditorTest, AddingOrDeletingAPointKeepsTheSelectionOnItsPoints)
+{
+    editor.setCurve (DunmoCurve (fivePoints));
+    editor.setSelection ({ 1, 2, 3 });
+
+    // A double-click on a selected point deletes it; the others keep their selection.
+    doubleClick (screen (0.4f, 0.8f));
+    ASSERT_EQ (editor.getCurve().points.size(), 4u);
+    EXPECT_EQ (editor.getSelection(), (Indices { 1, 2 }));
+
+    // With Shift held the clicks on empty space keep the selection, and the new point goes in before it.
+    for (int clicks = 1; clicks <= 2; ++clicks)
+    {
+        editor.mouseDown (event (screen (0.1f, 0.95f), leftShift, clicks));
+        editor.mouseUp (event (screen (0.1f, 0.95f), {}, clicks));
+    }
+    editor.mouseDoubleClick (event (screen (0.1f, 0.95f), {}, 2));
+    ASSERT_EQ (editor.getCurve().points.size(), 5u);
+    EXPECT_EQ (editor.getSelection(), (Indices { 2, 3 }));
+    EXPECT_EQ (editor.getCurve().points[2], fivePoints[1]);
+    EXPECT_EQ (editor.getCurve().points[3], fivePoints[3]);
+}
+
+TEST (CurveKeys, EachKeyGivesItsCommandAndModifiedLettersGiveNone)
+{
+    using C = DunmoCurveKeys::Command;
+    const auto alt = juce::ModifierKeys::altModifier, shift = juce::ModifierKeys::shiftModifier, command = juce::ModifierKeys::commandModifier;
+
+    const struct
+    {
+        juce::KeyPress key;
+        std::optional<C> expected;
+    } cases[] = {
+        { juce::KeyPress (juce::KeyPress::backspaceKey), C::deleteSelection },
+        { juce::KeyPress ('Q'), C::quantise },
+        { juce::KeyPress ('R', shift, 0), C::randomise },
+        { juce::KeyPress (juce::KeyPress::rightKey, command, 0), C::shiftRight },
+        { juce::KeyPress (juce::KeyPress::leftKey, shift, 0), std::nullopt },
+        { juce::KeyPress (juce::KeyPress::leftKey), std::nullopt },
+        { juce::KeyPress ('a', command | shift, 0), std::nullopt },
+        { juce::KeyPress ('i', alt, 0), std::nullopt },
+        { juce::KeyPress ('d', command, 0), std::nullopt },
+        { juce::KeyPress ('I', shift, 0), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DunmoCurveKeys::commandFor (c.key), c.expected) << c.key.getTextDescription();
+
+    // The key a menu shows for each command gives that command back.
+    for (int i = 0; i <= (int) C::quantise; ++i)
+        EXPECT_EQ (DunmoCurveKeys::commandFor (DunmoCurveKeys::keyFor ((C) i)), (C) i) << i;
 }

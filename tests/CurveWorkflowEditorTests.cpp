@@ -9,6 +9,7 @@
 #include "curve/DunmoCurveText.h"
 #include "curve/DunmoState.h"
 #include "curve/FactoryCurves.h"
+#include "editor/DunmoCurvePointMenu.h"
 
 #include <thread>
 
@@ -41,6 +42,9 @@ protected:
         actions.writeClipboard = [this] (const juce::String& text)
         { clipboard = text; };
         actions.folder = folder;
+        // A point's menu is answered by the test, never popped up.
+        access->curveEditor().showPointMenu = [this] (const juce::PopupMenu&, std::function<void (int)> choose)
+        { choosePointItem = std::move (choose); };
     }
 
     void TearDown() override
@@ -124,6 +128,7 @@ protected:
     }
 
     juce::String clipboard;
+    std::function<void (int)> choosePointItem;
     juce::File folder = juce::File::createTempFile ("dunmo-curve-files");
 };
 } // namespace
@@ -162,7 +167,9 @@ TEST_F (CurveWorkflowTest, UndoAndRedoOverMixedEditsGiveBackCurvesAndPresets)
     edit ([&]
           { ASSERT_TRUE (actions.loadFile (curveFile)); });
     edit ([&]
-          { rightClick (plot (0.2f, 0.85f)); });
+          {
+        rightClick (plot (0.2f, 0.85f));
+        choosePointItem (DunmoCurvePointMenu::deleteItem); });
 
     ASSERT_EQ (states.size(), 8u);
     EXPECT_EQ (states[1].boxText, "Custom");
@@ -313,7 +320,7 @@ TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
     curve.onMenuRequested = [&]
     { ++menus; };
 
-    // On an end point or a bend handle a right click is not a menu (on a point it deletes it).
+    // On an end point or a bend handle a right click is not the curve's menu (a point has its own).
     rightClick (plot (0.0f, 0.0f));
     rightClick (plot (0.275f, 0.8407f));
     EXPECT_EQ (menus, 0);
@@ -321,17 +328,17 @@ TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
     EXPECT_EQ (menus, 1);
 
     using Items = std::vector<std::pair<juce::String, bool>>;
-    EXPECT_EQ (menuItems(), (Items { { "Undo", false }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", false }, { "Copy slot to", true }, { "Save curve...", true }, { "Load curve...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Undo", false }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", false }, { "Copy slot to", true }, { "Transform the curve", true }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->nextButton().onClick();
     clipboard = "anything";
     // Undo and redo name the slot their step changes.
-    EXPECT_EQ (menuItems(), (Items { { "Undo (slot 1)", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Copy slot to", true }, { "Save curve...", true }, { "Load curve...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Undo (slot 1)", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Copy slot to", true }, { "Transform the curve", true }, { "Save curve...", true }, { "Load curve...", true } }));
 
     access->curveActions().perform (DunmoCurveActions::undoItem);
     EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 0);
     access->languageSwitch().onClick();
-    EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer (slot 1)", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Copiar slot a", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer (slot 1)", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Copiar slot a", true }, { "Transformar la curva", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
 
     EXPECT_EQ (access->curveActions().folder, folder);
     EXPECT_EQ (DunmoCurveActions (processor.getCurveSlots(), {}, {}, {}).folder, DunmoCurveFile::defaultFolder());
@@ -745,4 +752,48 @@ TEST_F (CurveWorkflowTest, PlayingLampFollowsTheProcessorAndADoubleClickAsksToPl
     editor->timerCallback();
     EXPECT_EQ (counter.count(), installed + 1);
     expectLamp (5, 5, "playing the edited slot");
+}
+
+TEST_F (CurveWorkflowTest, SelectedPointsPasteAtTheMouseAndCommandsUndoInOneStepEach)
+{
+    openEditor();
+    auto& actions = access->curveActions();
+    auto& keys = static_cast<juce::KeyListener&> (actions);
+    auto& curve = access->curveEditor();
+    const DunmoCurve five ({ { 0.0f, 0.2f, 0.3f }, { 0.2f, 0.4f, 0.0f }, { 0.4f, 0.8f, -0.5f }, { 0.6f, 0.5f, 0.0f }, { 1.0f, 1.0f, 0.0f } });
+    ASSERT_TRUE (actions.apply (five, customPresetIndex));
+
+    // Copied, the selection is a group of points that pastes where the mouse last was.
+    curve.setSelection ({ 1, 2 });
+    EXPECT_TRUE (keys.keyPressed (ctrl ('c'), editor.get()));
+    const auto fragment = DunmoCurveSelection::fragmentFromText (clipboard);
+    ASSERT_TRUE (fragment.has_value());
+    curve.mouseMove (mouse (plot (0.5f, 0.1f), {}));
+    EXPECT_TRUE (keys.keyPressed (ctrl ('v'), editor.get()));
+    expectSameCurve (processor.getCurveSlots().getCurve(), *DunmoCurveSelection::pasted (five, *fragment, 0.5f).curve, "pasted");
+    EXPECT_EQ (curve.getSelection(), (DunmoCurveSelection::Indices { 3, 4 }));
+    EXPECT_EQ (access->curveNotice().getMessage(), "Points pasted.");
+    EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
+    expectSameCurve (processor.getCurveSlots().getCurve(), five, "paste undone");
+
+    // A command from the menu, and one by key, are one undo step each.
+    actions.perform (DunmoCurveActions::firstCommandItem + (int) DunmoCurveKeys::Command::invert);
+    expectSameCurve (processor.getCurveSlots().getCurve(), DunmoCurveTransforms::inverted (five), "inverted");
+    EXPECT_TRUE (curve.keyPressed (juce::KeyPress ('r')));
+    expectSameCurve (processor.getCurveSlots().getCurve(), DunmoCurveTransforms::reversed (DunmoCurveTransforms::inverted (five)), "reversed");
+    EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
+    expectSameCurve (processor.getCurveSlots().getCurve(), DunmoCurveTransforms::inverted (five), "reverse undone");
+    EXPECT_TRUE (keys.keyPressed (ctrl ('z'), editor.get()));
+    expectSameCurve (processor.getCurveSlots().getCurve(), five, "invert undone");
+
+    // Past the point limit a paste is refused whole and says so.
+    std::vector<DunmoCurve::Point> many;
+    for (int i = 0; i < 23; ++i)
+        many.push_back ({ (float) i / 44.0f, 0.5f, 0.0f });
+    many.push_back ({ 1.0f, 0.5f, 0.0f });
+    ASSERT_TRUE (actions.apply (DunmoCurve (many), customPresetIndex));
+    curve.mouseMove (mouse (plot (0.7f, 0.1f), {}));
+    EXPECT_FALSE (actions.paste());
+    EXPECT_EQ (processor.getCurveSlots().getCurve().points.size(), 24u);
+    EXPECT_EQ (access->curveNotice().getMessage(), "Cannot paste: the curve would have more than 24 points");
 }

@@ -257,7 +257,7 @@ public:
         auto& t = e.triggerPanel;
         auto& b = e.bandStereoPanel;
         auto& bar = c.toolBar;
-        return {&e.tooltips.languageSwitch, &bar.editButton, &c.presetBox, &c.prevButton, &c.nextButton, &c.rateBox,
+        return {&e.tooltips.languageSwitch, &c.presetBox, &c.prevButton, &c.nextButton, &c.rateBox,
                 &k.depthKnob.slider, &k.mixKnob.slider, &k.smoothKnob.slider, &k.nudgeKnob.slider, &k.spreadKnob.slider,
                 &k.bpmKnob.slider, &t.syncButton, &t.midiButton, &t.audioButton, &t.midiNoteKnob.slider,
                 &t.thresholdKnob.slider, &b.fullButton, &b.lowButton, &b.highButton, &b.crossoverKnob.slider,
@@ -265,7 +265,7 @@ public:
                 &d.holdKnob.slider, &d.listenButton, &d.lookaheadKnob.slider, &d.latencyLabel, &d.midiOutKnob.slider,
                 &d.deltaButton, &c.freeLengthSlider, &c.rateModeButton, &t.swingKnob.slider, &b.lrButton, &b.midButton,
                 &b.sideButton, c.slotButtons[0], c.slotButtons[1], c.slotButtons[2], c.slotButtons[3], c.slotButtons[4],
-                c.slotButtons[5], c.slotButtons[6], c.slotButtons[7], &d.triggerSourceButton, &bar.lineButton,
+                c.slotButtons[5], c.slotButtons[6], c.slotButtons[7], &d.triggerSourceButton, &bar.editButton, &bar.lineButton,
                 &bar.pencilButton, &bar.paintButton, &bar.shapeBox, &bar.countBox, &bar.stampBox, &bar.gridBox,
                 &bar.snapButton, &bar.captureButton};
     }

@@ -121,15 +121,55 @@ bool DunmoCurveActions::copySlotTo (int targetSlot)
     return true;
 }
 
+DunmoCurveSelection::Indices DunmoCurveActions::selected() const
+{
+    return getSelection ? getSelection() : DunmoCurveSelection::Indices {};
+}
+
 void DunmoCurveActions::copy()
 {
+    if (const auto fragment = DunmoCurveSelection::fragmentOf (slots.getCurve(), selected()))
+    {
+        writeClipboard (DunmoCurveSelection::toText (*fragment));
+        tell (text ("Points copied as text.", "Puntos copiados como texto."));
+        return;
+    }
+
     writeClipboard (DunmoCurveText::toText (slots.getCurve()));
     tell (text ("Curve copied as text.", "Curva copiada como texto."));
 }
 
+bool DunmoCurveActions::pasteFragment (const DunmoCurveSelection::Fragment& fragment)
+{
+    DunmoCurveSelection::Indices pastedAt;
+    const auto phase = getPastePhase ? getPastePhase() : 0.0f;
+    const auto result = DunmoCurveSelection::pasted (slots.getCurve(), fragment, phase, &pastedAt);
+
+    if (! result.curve)
+    {
+        tell (text ("Cannot paste: the curve would have more than ", "No se puede pegar: la curva tendría más de ")
+              + juce::String (DunmoCurveTransforms::maxPoints) + text (" points", " puntos"));
+        return false;
+    }
+
+    if (! apply (*result.curve, customPresetIndex))
+        return false;
+
+    if (selectPoints)
+        selectPoints (pastedAt);
+
+    tell (text ("Points pasted.", "Puntos pegados."));
+    return true;
+}
+
 bool DunmoCurveActions::paste()
 {
-    const auto result = DunmoCurveText::fromText (readClipboard());
+    const auto clipboard = readClipboard();
+
+    if (const auto fragment = DunmoCurveSelection::fragmentFromText (clipboard))
+        return pasteFragment (*fragment);
+
+    const auto result = DunmoCurveText::fromText (clipboard);
 
     if (! result.curve)
     {
@@ -249,7 +289,8 @@ juce::PopupMenu DunmoCurveActions::createMenu() const
     menu.addItem (item (undoItem, withSlot (text ("Undo", "Deshacer"), slots.getUndoSlot()), slots.canUndo(), commandKey ('z')));
     menu.addItem (item (redoItem, withSlot (text ("Redo", "Rehacer"), slots.getRedoSlot()), slots.canRedo(), commandKey ('z', true)));
     menu.addSeparator();
-    menu.addItem (item (copyItem, text ("Copy curve", "Copiar curva"), true, commandKey ('c')));
+    const auto hasSelection = ! selected().empty();
+    menu.addItem (item (copyItem, hasSelection ? text ("Copy points", "Copiar puntos") : text ("Copy curve", "Copiar curva"), true, commandKey ('c')));
     menu.addItem (item (pasteItem, text ("Paste curve", "Pegar curva"), clipboardHasText, commandKey ('v')));
 
     juce::PopupMenu targets;
@@ -258,6 +299,22 @@ juce::PopupMenu DunmoCurveActions::createMenu() const
         if (slot != edited)
             targets.addItem (copySlotToFirstItem + slot, slotName (slot));
     menu.addSubMenu (text ("Copy slot to", "Copiar slot a"), targets);
+
+    // The editor's commands with their keys: the menu is where the keys are found.
+    juce::PopupMenu commands;
+    const auto lang = language ? language() : 0;
+    const auto commandItem = [&] (DunmoCurveKeys::Command command, bool enabled)
+    {
+        return item (firstCommandItem + (int) command, DunmoCurveKeys::name (command, lang), enabled && runCommand != nullptr, DunmoCurveKeys::keyFor (command));
+    };
+    for (const auto command : DunmoCurveKeys::transforms)
+        commands.addItem (commandItem (command, true));
+    commands.addSeparator();
+    commands.addItem (commandItem (DunmoCurveKeys::Command::selectAll, true));
+    commands.addItem (commandItem (DunmoCurveKeys::Command::clearSelection, hasSelection));
+    commands.addItem (commandItem (DunmoCurveKeys::Command::deleteSelection, hasSelection));
+    menu.addSubMenu (hasSelection ? text ("Transform the selection", "Transformar la selección") : text ("Transform the curve", "Transformar la curva"),
+                     commands, runCommand != nullptr);
     menu.addSeparator();
     menu.addItem (item (saveItem, text ("Save curve...", "Guardar curva..."), ! choosingFile));
     menu.addItem (item (loadItem, text ("Load curve...", "Cargar curva..."), ! choosingFile));
@@ -303,6 +360,8 @@ void DunmoCurveActions::perform (int menuItem)
         default:
             if (menuItem >= copySlotToFirstItem && menuItem < copySlotToFirstItem + DunmoCurveSlots::slotCount)
                 copySlotTo (menuItem - copySlotToFirstItem);
+            else if (menuItem >= firstCommandItem && menuItem <= firstCommandItem + (int) DunmoCurveKeys::Command::quantise && runCommand)
+                runCommand ((DunmoCurveKeys::Command) (menuItem - firstCommandItem));
             break;
     }
 }

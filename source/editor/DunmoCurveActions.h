@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DunmoCurveKeys.h"
+#include "curve/DunmoCurveSelection.h"
 #include "curve/DunmoCurveSlots.h"
 #include "curve/DunmoCurveText.h"
 
@@ -23,7 +25,9 @@ public:
         saveItem,
         loadItem,
         // "Copy slot to" slot n (0-based) is this plus n.
-        copySlotToFirstItem = 100
+        copySlotToFirstItem = 100,
+        // The curve editor's command n (DunmoCurveKeys::Command's order) is this plus n.
+        firstCommandItem = 20
     };
 
     // showCurve puts on screen a curve and its preset index that the processor now holds as the
@@ -63,8 +67,17 @@ public:
     void showMenu (juce::Component& target);
     void perform (int menuItem);
 
-    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+C copies, Ctrl+V pastes (Cmd on macOS).
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+C copies (the selected points, if any),
+    // Ctrl+V pastes (Cmd on macOS).
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+    // The curve editor's side, when it has one: its selected points (copied instead of the whole
+    // curve), the phase a copied group of points is pasted at, the points to select once pasted,
+    // and its commands, which the menu lists with their keys.
+    std::function<DunmoCurveSelection::Indices()> getSelection;
+    std::function<float()> getPastePhase;
+    std::function<void (const DunmoCurveSelection::Indices&)> selectPoints;
+    std::function<void (DunmoCurveKeys::Command)> runCommand;
 
     // The system clipboard by default; tests and hosts without a display put their own here.
     std::function<juce::String()> readClipboard;
@@ -90,6 +103,8 @@ private:
     juce::String slotName (int slot) const;
     juce::String text (const char* english, const char* spanish) const;
     juce::String describe (const DunmoCurveText::Result& result) const;
+    bool pasteFragment (const DunmoCurveSelection::Fragment& fragment);
+    DunmoCurveSelection::Indices selected() const;
     void tell (const juce::String& message);
 
     DunmoCurveSlots& slots;

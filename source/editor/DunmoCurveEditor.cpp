@@ -1,18 +1,18 @@
 #include "DunmoCurveEditor.h"
 
-#include "look/Palette.h"
-#include "look/VelmoPaintBehind.h"
+#include "DunmoCurveAccessibilityHandler.h"
+#include "DunmoCurveCommands.h"
+#include "DunmoCurveEditorPainter.h"
+#include "DunmoCurveHints.h"
+#include "DunmoCurvePointMenu.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float plotLeft = 18.0f;
-constexpr float plotTop = 16.0f;
 constexpr float hitRadius = 10.0f;
 constexpr float minimumHandleExtent = 0.03f;
-constexpr int curveVertices = 241;
 // The signal trace spans this many decibels below full scale.
 constexpr float signalRangeDb = 48.0f;
 
@@ -24,35 +24,29 @@ float signalHeight (float level)
     return juce::jlimit (0.0f, 1.0f, 1.0f + 20.0f * std::log10 (level) / signalRangeDb);
 }
 
-constexpr int panelCornerSize = 6;
-// Half-diagonals of the bend handle's diamond: well inside the 10 px hit radius, big enough to spot.
-constexpr float handleRadius = 7.0f;
-constexpr float activeHandleRadius = 8.5f;
-constexpr float handleRimWidth = 1.5f;
-
 float clampUnit (float v)
 {
     return juce::jlimit (0.0f, 1.0f, v);
 }
-
-// Vertices straight above, right of, below and left of the centre.
-juce::Path bendHandleShape (juce::Point<float> centre, float halfDiagonal)
-{
-    juce::Path diamond;
-    diamond.startNewSubPath (centre.x, centre.y - halfDiagonal);
-    diamond.lineTo (centre.x + halfDiagonal, centre.y);
-    diamond.lineTo (centre.x, centre.y + halfDiagonal);
-    diamond.lineTo (centre.x - halfDiagonal, centre.y);
-    diamond.closeSubPath();
-    return diamond;
-}
 } // namespace
 
 //==============================================================================
+DunmoCurveEditor::DunmoCurveEditor()
+{
+    // It takes the keyboard focus when clicked, for its keys, and gives up wanting it when the focus
+    // goes elsewhere, so that Tab passes it by as before.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
 void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
 {
+    const auto previousCount = curve.points.size();
     curve = newCurve;
     curve.sanitise();
+
+    if (curve.points.size() != previousCount)
+        selection.clear();
 
     // A drag or hover index may not fit the new points, or may name a segment that is now flat, where
     // the bend law would divide by zero; the gesture simply ends and the next mouse move starts afresh.
@@ -61,6 +55,9 @@ void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
     hoverPoint = -1;
     hoverBend = -1;
     editReported = false;
+    toggleOnRelease = -1;
+    hoverHandle = DunmoCurveSelectionBox::Handle::none;
+    selectionGesture.end();
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
     notifyValueChanged();
@@ -129,6 +126,8 @@ void DunmoCurveEditor::setBeatDivisions (int divisions)
 void DunmoCurveEditor::setTool (DunmoCurveTool newTool)
 {
     tool = newTool;
+    if (isMouseOver())
+        reportHint();
 }
 
 void DunmoCurveEditor::setSnapToGrid (bool shouldSnap)
@@ -248,24 +247,94 @@ int DunmoCurveEditor::bendHandleAt (juce::Point<float> position) const
 }
 
 //==============================================================================
+void DunmoCurveEditor::setSelection (const DunmoCurveSelection::Indices& indices)
+{
+    selection = DunmoCurveSelection::clipped (curve, indices);
+    repaint();
+}
+
+std::optional<juce::Rectangle<float>> DunmoCurveEditor::selectionFrame() const
+{
+    if (selection.size() < 2)
+        return std::nullopt;
+
+    const auto box = DunmoCurveSelection::bounds (curve, selection);
+    if (! box)
+        return std::nullopt;
+
+    return DunmoCurveSelectionBox::frame (juce::Rectangle<float> (toScreen (box->left, box->top), toScreen (box->right, box->bottom)));
+}
+
+int DunmoCurveEditor::currentLanguage() const
+{
+    return language ? language() : 0;
+}
+
+void DunmoCurveEditor::reportHint()
+{
+    if (onStatus)
+        onStatus (DunmoCurveHints::toolHint (tool, currentLanguage()));
+}
+
+void DunmoCurveEditor::reportPoint (size_t index)
+{
+    if (onStatus && index < curve.points.size())
+        onStatus (DunmoCurveHints::pointStatus (tool, curve.points[index].x, curve.points[index].y, gridDivisions, currentLanguage()));
+}
+
+bool DunmoCurveEditor::snapsWhile (const juce::MouseEvent& e) const
+{
+    return snapToGrid != e.mods.isShiftDown();
+}
+
+juce::Point<float> DunmoCurveEditor::snapped (juce::Point<float> phaseLevel) const
+{
+    const auto steps = (float) std::max (gridDivisions, 1);
+    return { std::round (phaseLevel.x * steps) / steps, DunmoCurve::snapLevelToGrid (phaseLevel.y) };
+}
+
+//==============================================================================
+void DunmoCurveEditor::mouseEnter (const juce::MouseEvent&)
+{
+    reportHint();
+}
+
+void DunmoCurveEditor::mouseExit (const juce::MouseEvent&)
+{
+    if (onStatus)
+        onStatus ({});
+}
+
 void DunmoCurveEditor::mouseMove (const juce::MouseEvent& e)
 {
-    const auto p = pointAt (e.position);
-    const auto b = p >= 0 ? -1 : bendHandleAt (e.position);
+    lastMousePhase = phaseAtX (e.position.x);
 
-    if (p == hoverPoint && b == hoverBend)
+    const auto p = pointAt (e.position);
+    const auto frame = selectionFrame();
+    const auto h = p < 0 && frame ? DunmoCurveSelectionBox::handleAt (*frame, e.position) : DunmoCurveSelectionBox::Handle::none;
+    const auto b = p >= 0 || h != DunmoCurveSelectionBox::Handle::none ? -1 : bendHandleAt (e.position);
+
+    if (p == hoverPoint && b == hoverBend && h == hoverHandle)
         return;
 
     hoverPoint = p;
     hoverBend = b;
-    setMouseCursor (p >= 0   ? juce::MouseCursor::DraggingHandCursor
-                    : b >= 0 ? juce::MouseCursor::UpDownResizeCursor
-                             : juce::MouseCursor::NormalCursor);
+    hoverHandle = h;
+    setMouseCursor (p >= 0                                    ? juce::MouseCursor::DraggingHandCursor
+                    : h != DunmoCurveSelectionBox::Handle::none ? DunmoCurveSelectionBox::cursorFor (h, e.mods.isAltDown())
+                    : b >= 0                                  ? juce::MouseCursor::UpDownResizeCursor
+                                                              : juce::MouseCursor::NormalCursor);
     repaint();
 }
 
 void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // The keys act on what is clicked: the focus comes with the click and leaves with the next
+    // control's, so Tab does not stop here.
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();
+
+    lastMousePhase = phaseAtX (e.position.x);
     const auto p = pointAt (e.position);
     editReported = false;
 
@@ -274,9 +343,11 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         DunmoCurveDrawGesture::Settings settings;
         settings.tool = tool;
         settings.gridDivisions = gridDivisions;
-        settings.snap = snapToGrid != e.mods.isShiftDown();
+        settings.snap = snapsWhile (e);
         settings.stamp = stamp;
         settings.rightButton = e.mods.isRightButtonDown();
+        // Drawing replaces points, so the indices would name others.
+        selection.clear();
         drawGesture.begin (curve, spotAt (e.position), settings);
         drawGestureTo (e);
         return;
@@ -284,24 +355,65 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        if (p < 0 && bendHandleAt (e.position) < 0)
-        {
-            if (onMenuRequested)
-                onMenuRequested();
-            return;
-        }
-
-        deleteInteriorPoint (p);
+        if (p >= 0)
+            openPointMenu (p);
+        else if (bendHandleAt (e.position) < 0 && onMenuRequested)
+            onMenuRequested();
         return;
     }
 
-    dragPoint = p;
-    dragBend = p >= 0 ? -1 : bendHandleAt (e.position);
+    const auto spot = juce::Point<float> (phaseAtX (e.position.x), valueAtY (e.position.y));
+
+    pressPosition = e.position;
+    movedSincePress = false;
+
+    if (p >= 0)
+    {
+        // Shift both adds a clicked point to the selection and inverts the snap of a drag: a click
+        // that does not move toggles the point when the button comes up.
+        toggleOnRelease = e.mods.isShiftDown() ? p : -1;
+
+        if (selection.count (p) > 0 && selection.size() > 1)
+            selectionGesture.beginGroup (curve, p, spot);
+        else
+            dragPoint = p;
+
+        if (! e.mods.isShiftDown() && selection.count (p) == 0)
+            selection = { p };
+
+        repaint();
+        return;
+    }
+
+    if (const auto frame = selectionFrame())
+    {
+        selectionGesture.beginHandle (curve, selection, DunmoCurveSelectionBox::handleAt (*frame, e.position), spot);
+        if (selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::handle)
+            return;
+    }
+
+    dragBend = bendHandleAt (e.position);
+    if (dragBend >= 0)
+        return;
+
+    // Empty space: a marquee, adding to the selection with Shift.
+    if (! e.mods.isShiftDown())
+        selection.clear();
+    selectionGesture.beginMarquee (selection, e.position);
+    repaint();
 }
 
 void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 {
     const auto count = curve.points.size();
+    lastMousePhase = phaseAtX (e.position.x);
+
+    // A hand's tremble is still a click.
+    if (e.position.getDistanceFrom (pressPosition) > 2.0f)
+        movedSincePress = true;
+
+    if (toggleOnRelease >= 0 && ! movedSincePress)
+        return;
 
     if (drawGesture.isActive())
     {
@@ -309,7 +421,9 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (dragPoint >= 0)
+    if (selectionGesture.getKind() != DunmoCurveSelectionGesture::Kind::none)
+        dragSelectionTo (e);
+    else if (dragPoint >= 0)
     {
         if ((size_t) dragPoint < count)
             dragPointTo ((size_t) dragPoint, e);
@@ -323,10 +437,25 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 
 void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 {
+    const auto gesture = selectionGesture.getKind();
+    const auto wasDragging = dragPoint >= 0 || gesture == DunmoCurveSelectionGesture::Kind::group || gesture == DunmoCurveSelectionGesture::Kind::handle;
+
+    if (toggleOnRelease >= 0 && ! movedSincePress && (size_t) toggleOnRelease < curve.points.size())
+    {
+        if (selection.erase (toggleOnRelease) == 0)
+            selection.insert (toggleOnRelease);
+    }
+
+    toggleOnRelease = -1;
     drawGesture.end();
     dragPoint = -1;
     dragBend = -1;
+    selectionGesture.end();
     editReported = false;
+
+    if (wasDragging)
+        reportHint();
+
     repaint();
 }
 
@@ -346,8 +475,172 @@ void DunmoCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
     if (bendHandleAt (e.position) >= 0)
         return;
 
+    const auto before = curve;
     if (curve.addPointAt (phaseAtX (e.position.x)))
+    {
+        // The selection keeps its points, wherever the new one went among them.
+        DunmoCurveSelection::Indices kept;
+        for (const auto i : DunmoCurveSelection::clipped (before, selection))
+            for (size_t j = 0; j < curve.points.size(); ++j)
+                if (curve.points[j] == before.points[(size_t) i])
+                    kept.insert ((int) j);
+        selection = kept;
         curveEdited();
+    }
+}
+
+void DunmoCurveEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! onGridWheel || wheel.deltaY == 0.0f)
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // A wheel's notch is one step; a touchpad's stream of small moves adds up to one.
+    auto step = 0;
+    if (wheel.isSmooth)
+    {
+        smoothWheel += wheel.deltaY;
+        if (std::abs (smoothWheel) >= 0.5f)
+        {
+            step = smoothWheel > 0.0f ? 1 : -1;
+            smoothWheel = 0.0f;
+        }
+    }
+    else
+    {
+        step = wheel.deltaY > 0.0f ? 1 : -1;
+    }
+
+    if (step != 0)
+        onGridWheel (step);
+}
+
+bool DunmoCurveEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = DunmoCurveKeys::commandFor (key);
+    if (! command)
+        return false;
+
+    // With nothing selected Escape and Delete are left to the host.
+    if ((*command == DunmoCurveKeys::Command::clearSelection || *command == DunmoCurveKeys::Command::deleteSelection) && selection.empty())
+        return false;
+
+    perform (*command);
+    return true;
+}
+
+void DunmoCurveEditor::focusLost (FocusChangeType)
+{
+    // Taken by another control, the focus leaves Tab's order as it was. Gone with the window (no
+    // control has it then), it is wanted still, so the window gives it back here when reactivated.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        setWantsKeyboardFocus (false);
+}
+
+//==============================================================================
+void DunmoCurveEditor::dragSelectionTo (const juce::MouseEvent& e)
+{
+    const auto toPhaseLevel = [this] (juce::Point<float> position)
+    { return juce::Point<float> (phaseAtX (position.x), valueAtY (position.y)); };
+    const auto now = toPhaseLevel (e.position);
+
+    if (selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::marquee)
+    {
+        selection = selectionGesture.marqueeTo (curve, e.position, toPhaseLevel);
+        repaint();
+        return;
+    }
+
+    // The grabbed point goes onto the grid when snapping; the others keep their distances from it.
+    const auto edited = selectionGesture.getKind() == DunmoCurveSelectionGesture::Kind::group
+                            ? selectionGesture.groupTo (selection, now, snapsWhile (e) ? [this] (juce::Point<float> spot) { return snapped (spot); }
+                                                                                       : std::function<juce::Point<float> (juce::Point<float>)> {})
+                            : selectionGesture.handleTo (selection, now, e.mods.isAltDown());
+
+    if (edited.points != curve.points)
+    {
+        curve = edited;
+        curveEdited();
+    }
+
+    if (selectionGesture.getGrabbedPoint() >= 0)
+        reportPoint ((size_t) selectionGesture.getGrabbedPoint());
+}
+
+void DunmoCurveEditor::openPointMenu (int index)
+{
+    const auto targets = selection.count (index) > 0 ? selection : DunmoCurveSelection::Indices { index };
+    const auto menu = DunmoCurvePointMenu::create (curve, targets, currentLanguage());
+
+    auto chosen = [safe = juce::Component::SafePointer<DunmoCurveEditor> (this), targets, shown = curve.points] (int item)
+    {
+        // A curve replaced while the menu was open has other points under those indices.
+        if (safe == nullptr || safe->curve.points != shown)
+            return;
+
+        if (const auto edited = DunmoCurvePointMenu::apply (safe->curve, targets, item))
+        {
+            if (item == DunmoCurvePointMenu::deleteItem)
+                safe->selection.clear();
+            safe->commitEdit (*edited);
+        }
+    };
+
+    if (showPointMenu)
+    {
+        showPointMenu (menu, std::move (chosen));
+        return;
+    }
+
+    auto shown = menu;
+    shown.setLookAndFeel (&getLookAndFeel());
+    shown.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), std::move (chosen));
+}
+
+//==============================================================================
+bool DunmoCurveEditor::perform (DunmoCurveKeys::Command command)
+{
+    const auto randomising = command == DunmoCurveKeys::Command::randomise;
+    if (randomising)
+    {
+        lastRandomSeed = nextRandomSeed;
+        nextRandomSeed = juce::Random::getSystemRandom().nextInt64();
+    }
+
+    const auto outcome = DunmoCurveCommands::run (command, curve, selection, gridDivisions, lastRandomSeed);
+
+    if (! outcome.curve)
+    {
+        if (onNotice)
+            onNotice (DunmoCurveCommands::refusalMessage (command, outcome.refusal, currentLanguage()));
+        return false;
+    }
+
+    const auto changed = commitEdit (*outcome.curve);
+    selection = outcome.selection;
+    repaint();
+
+    // The seed is shown so that a result worth keeping can be told apart from the next one.
+    if (randomising && onStatus)
+        onStatus (DunmoCurveKeys::name (command, currentLanguage()) + (currentLanguage() == 1 ? " (semilla " : " (seed ") + juce::String (lastRandomSeed) + ")");
+
+    return changed;
+}
+
+bool DunmoCurveEditor::commitEdit (const DunmoCurve& edited)
+{
+    if (edited.points == curve.points)
+        return false;
+
+    // Each of these is an edit of its own, whatever gesture reported one before.
+    editReported = false;
+    curve = edited;
+    selection = DunmoCurveSelection::clipped (curve, selection);
+    curveEdited();
+    editReported = false;
+    return true;
 }
 
 //==============================================================================
@@ -369,17 +662,15 @@ void DunmoCurveEditor::drawGestureTo (const juce::MouseEvent& e)
 
 void DunmoCurveEditor::dragPointTo (size_t index, const juce::MouseEvent& e)
 {
-    auto x = phaseAtX (e.position.x);
-    auto y = valueAtY (e.position.y);
+    auto spot = juce::Point<float> (phaseAtX (e.position.x), valueAtY (e.position.y));
 
-    if (e.mods.isShiftDown())
-    {
-        x = DunmoCurve::snapPhaseToGrid (x);
-        y = DunmoCurve::snapLevelToGrid (y);
-    }
+    if (snapsWhile (e))
+        spot = snapped (spot);
 
-    if (curve.movePoint (index, x, y))
+    if (curve.movePoint (index, spot.x, spot.y))
         curveEdited();
+
+    reportPoint (index);
 }
 
 void DunmoCurveEditor::dragBendTo (size_t segment, const juce::MouseEvent& e)
@@ -393,6 +684,13 @@ void DunmoCurveEditor::deleteInteriorPoint (int index)
 {
     if (index < 0 || ! curve.deleteInteriorPoint ((size_t) index))
         return;
+
+    // The selection keeps its points: those after the deleted one move down an index.
+    DunmoCurveSelection::Indices kept;
+    for (const auto i : selection)
+        if (i != index)
+            kept.insert (i > index ? i - 1 : i);
+    selection = kept;
 
     // The point under the mouse is gone; the cursor follows so the next move sets it afresh.
     hoverPoint = -1;
@@ -417,46 +715,9 @@ void DunmoCurveEditor::curveEdited()
 }
 
 //==============================================================================
-namespace
-{
-// The curve is edited with the mouse only; to a screen reader it is a read-only text of its points.
-class CurveAccessibilityHandler : public juce::AccessibilityHandler
-{
-public:
-    explicit CurveAccessibilityHandler (DunmoCurveEditor& editorToWrap)
-        : juce::AccessibilityHandler (editorToWrap, juce::AccessibilityRole::image, {},
-                                      {std::make_unique<CurveValue> (editorToWrap)})
-    {
-    }
-
-private:
-    class CurveValue : public juce::AccessibilityTextValueInterface
-    {
-    public:
-        explicit CurveValue (DunmoCurveEditor& e)
-            : editor (e)
-        {
-        }
-
-        bool isReadOnly() const override
-        {
-            return true;
-        }
-        juce::String getCurrentValueAsString() const override
-        {
-            return editor.accessibleValue();
-        }
-        void setValueAsString (const juce::String&) override {}
-
-    private:
-        DunmoCurveEditor& editor;
-    };
-};
-} // namespace
-
 std::unique_ptr<juce::AccessibilityHandler> DunmoCurveEditor::createAccessibilityHandler()
 {
-    return std::make_unique<CurveAccessibilityHandler> (*this);
+    return std::make_unique<DunmoCurveAccessibilityHandler> (*this);
 }
 
 juce::String DunmoCurveEditor::accessibleValue() const
@@ -477,183 +738,7 @@ void DunmoCurveEditor::notifyValueChanged()
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
 
-//==============================================================================
-juce::Path DunmoCurveEditor::curvePath (bool applied, juce::Range<int> vertices) const
-{
-    juce::Path path;
-
-    for (int k = vertices.getStart(); k <= vertices.getEnd(); ++k)
-    {
-        const auto phase = (float) k / (float) (curveVertices - 1);
-        const auto level = curve.evaluate (phase);
-        const auto shown = applied ? 1.0f - (1.0f - level) * depth : level;
-        const auto s = toScreen (phase, shown);
-
-        if (k == vertices.getStart())
-            path.startNewSubPath (s);
-        else
-            path.lineTo (s);
-    }
-
-    return path;
-}
-
-void DunmoCurveEditor::paintSignal (juce::Graphics& g) const
-{
-    if (std::all_of (signalHeights.begin(), signalHeights.end(), [] (float h)
-                     { return h <= 0.0f; }))
-        return;
-
-    const auto area = plotArea();
-    const auto bottom = area.getBottom();
-    const auto binW = area.getWidth() / (float) DunmoPhaseLevels::binCount;
-    const auto top = [&] (size_t bin)
-    { return bottom - area.getHeight() * signalHeights[bin]; };
-
-    juce::Path trace;
-    trace.startNewSubPath (plotLeft, bottom);
-    trace.lineTo (plotLeft, top (0));
-    for (size_t i = 0; i < signalHeights.size(); ++i)
-        trace.lineTo (plotLeft + binW * ((float) i + 0.5f), top (i));
-    trace.lineTo (area.getRight(), top (signalHeights.size() - 1));
-    trace.lineTo (area.getRight(), bottom);
-    trace.closeSubPath();
-
-    g.setColour (Palette::text.withAlpha ((juce::uint8) 0x1c));
-    g.fillPath (trace);
-}
-
-juce::Range<int> DunmoCurveEditor::verticesReaching (juce::Rectangle<int> area) const
-{
-    // Wide enough for the stroke's width and joins beyond the area's edges.
-    constexpr float margin = 6.0f;
-    const juce::Range<int> all (0, curveVertices - 1);
-    const auto plotW = plotArea().getWidth();
-
-    if (! (plotW > 0.0f))
-        return all;
-
-    const auto last = (float) (curveVertices - 1);
-    const auto first = (int) std::floor (((float) area.getX() - margin - plotLeft) / plotW * last);
-    const auto end = (int) std::ceil (((float) area.getRight() + margin - plotLeft) / plotW * last);
-    return all.getIntersectionWith ({ juce::jmin (first, all.getEnd()), juce::jmax (end, 0) });
-}
-
 void DunmoCurveEditor::paint (juce::Graphics& g)
 {
-    const auto area = plotArea();
-    const auto plotW = area.getWidth();
-    const auto plotH = area.getHeight();
-    const auto accent = Palette::accentBright;
-
-    // Marked opaque by its owner, the panel is painted without anything behind it, which spares the
-    // owner redrawing its backdrop under every playhead move; only the four corners outside the
-    // rounded panel show what lies behind.
-    if (isOpaque())
-        paintParentBehind (g, *this, panelCornerSize);
-
-    // Between its rounded ends the panel is a plain rectangle over the whole height, which is where
-    // the playhead's repaints fall: filled as one there, the rounded outline need not be traced.
-    const auto clip = g.getClipBounds();
-    g.setColour (Palette::well);
-    if (clip.getX() >= panelCornerSize && clip.getRight() <= getWidth() - panelCornerSize)
-        g.fillRect (clip.getIntersection (getLocalBounds()));
-    else
-        g.fillRoundedRectangle (getLocalBounds().toFloat(), (float) panelCornerSize);
-
-    if (plotH > 0.0f)
-    {
-        // The chosen grid faintly, too dense to draw where its lines would run together.
-        if (plotW / (float) gridDivisions >= 4.0f)
-        {
-            g.setColour (Palette::muted.withAlpha (0.07f));
-            for (int j = 1; j < gridDivisions; ++j)
-                g.drawVerticalLine ((int) (plotLeft + (float) j * plotW / (float) gridDivisions), plotTop, plotTop + plotH);
-        }
-
-        for (int j = 0; j <= beatDivisions; ++j)
-        {
-            const auto edge = j == 0 || j == beatDivisions;
-            g.setColour (Palette::muted.withAlpha (edge ? 0.35f : 0.16f));
-            g.drawVerticalLine ((int) (plotLeft + (float) j * plotW / (float) beatDivisions), plotTop, plotTop + plotH);
-        }
-    }
-
-    if (plotW > 0.0f)
-    {
-        for (const auto level : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
-        {
-            const auto edge = level == 0.0f || level == 1.0f;
-            g.setColour (Palette::muted.withAlpha (edge ? 0.35f : 0.14f));
-            g.drawHorizontalLine ((int) (plotTop + plotH * (1.0f - level)), plotLeft, plotLeft + plotW);
-        }
-    }
-
-    paintSignal (g);
-
-    // Only the part of the curve that reaches the area being painted is built: the playhead repaints
-    // a narrow strip on every tick, and building and stroking the whole curve for it was most of
-    // what the refresh cost. The dashed curve stays whole, so its dashes keep their places.
-    const auto vertices = verticesReaching (g.getClipBounds());
-    const auto path = curvePath (false, vertices);
-
-    auto fill = path;
-    fill.lineTo (plotLeft + plotW * (float) vertices.getEnd() / (float) (curveVertices - 1), plotTop + plotH);
-    fill.lineTo (plotLeft + plotW * (float) vertices.getStart() / (float) (curveVertices - 1), plotTop + plotH);
-    fill.closeSubPath();
-    g.setColour (accent.withAlpha ((juce::uint8) 0x24));
-    g.fillPath (fill);
-
-    if (depth < 0.995f)
-    {
-        const float dashes[] = { 5.0f, 4.0f };
-        juce::Path dashed;
-        juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createDashedStroke (dashed, curvePath (true, { 0, curveVertices - 1 }), dashes, 2);
-        g.setColour (Palette::text.withAlpha ((juce::uint8) 0x8c));
-        g.fillPath (dashed);
-    }
-
-    g.setColour (accent);
-    g.strokePath (path, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-
-    const auto playheadX = plotLeft + plotW * playheadPhase;
-
-    if (plotH > 0.0f)
-    {
-        g.setColour (Palette::text.withAlpha ((juce::uint8) 0xbf));
-        g.drawVerticalLine ((int) playheadX, plotTop, plotTop + plotH);
-    }
-
-    g.setColour (Palette::hot);
-    g.fillEllipse (playheadX - 5.0f, plotTop + plotH * (1.0f - playheadGain) - 5.0f, 10.0f, 10.0f);
-
-    for (size_t i = 0; i + 1 < curve.points.size(); ++i)
-    {
-        if (! hasBendHandle (i))
-            continue;
-
-        const auto c = bendHandleCentre (i);
-        const auto active = (int) i == hoverBend || (int) i == dragBend;
-        const auto r = active ? activeHandleRadius : handleRadius;
-
-        // A diamond standing on its tip, as the tooltip calls it, ringed in the background colour so
-        // it stays findable where it sits on the curve line.
-        g.setColour (Palette::background);
-        g.fillPath (bendHandleShape (c, r + handleRimWidth));
-        g.setColour (active ? Palette::text : Palette::muted);
-        g.fillPath (bendHandleShape (c, r));
-    }
-
-    for (size_t i = 0; i < curve.points.size(); ++i)
-    {
-        const auto& p = curve.points[i];
-        const auto s = toScreen (p.x, p.y);
-        const auto active = (int) i == hoverPoint || (int) i == dragPoint;
-
-        g.setColour (Palette::background);
-        g.fillEllipse (s.x - 8.0f, s.y - 8.0f, 16.0f, 16.0f);
-        g.setColour (active ? Palette::text : accent);
-        g.fillEllipse (s.x - 6.5f, s.y - 6.5f, 13.0f, 13.0f);
-    }
+    DunmoCurveEditorPainter::paint (*this, g);
 }

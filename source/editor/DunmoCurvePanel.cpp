@@ -81,6 +81,18 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     statusLine.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (statusLine);
     toolsChanged();
+    curveEditor.onNotice = [this] (const juce::String& message)
+    { curveNotice.show (message); };
+    curveEditor.language = [this]
+    { return tooltips.getLanguage(); };
+    curveActions.getSelection = [this]
+    { return curveEditor.getSelection(); };
+    curveActions.getPastePhase = [this]
+    { return curveEditor.getPastePhase(); };
+    curveActions.selectPoints = [this] (const DunmoCurveSelection::Indices& points)
+    { curveEditor.setSelection (points); };
+    curveActions.runCommand = [this] (DunmoCurveKeys::Command command)
+    { curveEditor.perform (command); };
 
     presetBox.addItem ("Custom", customItemId);
     for (int i = 0; i < factoryCurveCount(); ++i)
@@ -135,6 +147,7 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     if (processorRef.getParameterState().getParameter (ParamIDs::rateMode) != nullptr)
         rateModeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.getParameterState(), ParamIDs::rateMode, rateModeButton);
 
+    // The curve editor has no tooltip: its hints go to the status line under it, as the mouse moves.
     tooltips.add (presetBox,
                   "Factory curves: Classic Pump, Hard Pump, Soft Pump, Tight Kick, and more. Editing the curve switches this to Custom.",
                   es ("Curvas de fábrica: Classic Pump, Hard Pump, Soft Pump, Tight Kick y más. Si editás la curva pasa a Custom."));
