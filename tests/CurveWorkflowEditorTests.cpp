@@ -328,17 +328,17 @@ TEST_F (CurveWorkflowTest, MenuOnEmptySpaceWithEachItemEnabledWhereItCanAct)
     EXPECT_EQ (menus, 1);
 
     using Items = std::vector<std::pair<juce::String, bool>>;
-    EXPECT_EQ (menuItems(), (Items { { "Undo", false }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", false }, { "Copy slot to", true }, { "Transform the curve", true }, { "Save curve...", true }, { "Load curve...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Undo", false }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", false }, { "Copy slot to", true }, { "Transform the curve", true }, { "Save curve...", true }, { "Load curve...", true }, { "Load shape", true }, { "Save as shape...", true } }));
 
     access->nextButton().onClick();
     clipboard = "anything";
     // Undo and redo name the slot their step changes.
-    EXPECT_EQ (menuItems(), (Items { { "Undo (slot 1)", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Copy slot to", true }, { "Transform the curve", true }, { "Save curve...", true }, { "Load curve...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Undo (slot 1)", true }, { "Redo", false }, { "Copy curve", true }, { "Paste curve", true }, { "Copy slot to", true }, { "Transform the curve", true }, { "Save curve...", true }, { "Load curve...", true }, { "Load shape", true }, { "Save as shape...", true } }));
 
     access->curveActions().perform (DunmoCurveActions::undoItem);
     EXPECT_EQ (processor.getCurveSlots().getPresetIndex(), 0);
     access->languageSwitch().onClick();
-    EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer (slot 1)", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Copiar slot a", true }, { "Transformar la curva", true }, { "Guardar curva...", true }, { "Cargar curva...", true } }));
+    EXPECT_EQ (menuItems(), (Items { { "Deshacer", false }, { "Rehacer (slot 1)", true }, { "Copiar curva", true }, { "Pegar curva", true }, { "Copiar slot a", true }, { "Transformar la curva", true }, { "Guardar curva...", true }, { "Cargar curva...", true }, { "Cargar forma", true }, { "Guardar como forma...", true } }));
 
     EXPECT_EQ (access->curveActions().folder, folder);
     EXPECT_EQ (DunmoCurveActions (processor.getCurveSlots(), {}, {}, {}).folder, DunmoCurveFile::defaultFolder());
@@ -629,6 +629,40 @@ TEST_F (CurveWorkflowTest, EveryCurveActionChangesTheEditedSlotAlone)
     expectSameCurve (*DunmoCurveFile::load (saved).curve, threePoints, "saved");
 }
 
+TEST_F (CurveWorkflowTest, ShapesSavedFromTheMenuLoadIntoTheEditedSlotAsOneUndoStep)
+{
+    openEditor();
+    auto& actions = access->curveActions();
+    actions.shapeLibrary = DunmoShapeLibrary (folder.getChildFile ("Shapes"));
+    access->nextButton().onClick();
+    const auto mine = processor.getCurveSlots().getCurve();
+
+    EXPECT_TRUE (actions.saveShape ("Mine", false));
+    EXPECT_EQ (access->curveNotice().getMessage(), "Shape saved: Mine");
+    // Saving over a shape takes a yes first.
+    access->nextButton().onClick();
+    EXPECT_FALSE (actions.saveShape ("Mine", false));
+    expectSameCurve (*DunmoCurveFile::load (actions.shapeLibrary.fileFor ("Mine")).curve, mine, "kept");
+
+    // The menu's shapes: the factory's, then the user's; choosing one is one step on the edited slot.
+    access->slotButton (3).onClick();
+    const auto before = processor.getCurveSlots().getSnapshot (3);
+    int mineId = 0;
+    const auto menu = actions.createMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == "Mine")
+            mineId = it.getItem().itemID;
+    ASSERT_GE (mineId, (int) DunmoCurveActions::loadShapeFirstItem);
+    actions.perform (mineId);
+    expectSameCurve (processor.getCurveSlots().getSnapshot (3).curve, mine, "loaded");
+    EXPECT_EQ (processor.getCurveSlots().getSnapshot (3).presetIndex, customPresetIndex);
+    EXPECT_TRUE (actions.undo());
+    expectSameCurve (processor.getCurveSlots().getSnapshot (3).curve, before.curve, "undone");
+
+    EXPECT_FALSE (actions.saveShape ("  ", false));
+    EXPECT_TRUE (access->curveNotice().getMessage().startsWith ("Cannot save the shape")) << access->curveNotice().getMessage();
+}
+
 TEST_F (CurveWorkflowTest, CopySlotToOffersTheOtherSlotsAndIsOneUndoStep)
 {
     openEditor();
@@ -640,7 +674,7 @@ TEST_F (CurveWorkflowTest, CopySlotToOffersTheOtherSlotsAndIsOneUndoStep)
     juce::StringArray targets;
     const auto menu = actions.createMenu();
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().itemID >= DunmoCurveActions::copySlotToFirstItem)
+        if (it.getItem().itemID >= DunmoCurveActions::copySlotToFirstItem && it.getItem().itemID < DunmoCurveActions::copySlotToFirstItem + DunmoCurveSlots::slotCount)
             targets.add (it.getItem().text + "=" + juce::String (it.getItem().itemID - DunmoCurveActions::copySlotToFirstItem));
     EXPECT_EQ (targets.joinIntoString (" "), "Slot 1=0 Slot 3=2 Slot 4=3 Slot 5=4 Slot 6=5 Slot 7=6 Slot 8=7");
 

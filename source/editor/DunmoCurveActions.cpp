@@ -3,6 +3,7 @@
 #include "curve/DunmoCurveFile.h"
 #include "curve/DunmoCurveMessages.h"
 #include "curve/FactoryCurves.h"
+#include "editor/DunmoShapeMenu.h"
 
 #include <optional>
 
@@ -201,6 +202,80 @@ bool DunmoCurveActions::loadFile (const juce::File& file)
     return true;
 }
 
+bool DunmoCurveActions::saveShape (const juce::String& name, bool replace)
+{
+    if (shapeLibrary.hasUserShape (name) && ! replace)
+        return false;
+
+    const auto result = shapeLibrary.save (name, slots.getCurve());
+    const auto fileName = shapeLibrary.fileFor (name).getFileNameWithoutExtension();
+
+    if (result.problem != DunmoCurveText::Problem::none)
+    {
+        tell (text ("Cannot save the shape ", "No se puede guardar la forma ") + fileName + ": " + (result.detail.isNotEmpty() ? result.detail : describe (result)));
+        return false;
+    }
+
+    tell (text ("Shape saved: ", "Forma guardada: ") + fileName);
+    return true;
+}
+
+bool DunmoCurveActions::loadShape (const DunmoShapeLibrary::Shape& shape)
+{
+    if (! apply (shape.curve, customPresetIndex))
+        return false;
+
+    tell (text ("Shape loaded: ", "Forma cargada: ") + shape.name);
+    return true;
+}
+
+void DunmoCurveActions::chooseShapeName()
+{
+    if (naming)
+        return;
+
+    naming = true;
+    nameDialog = std::make_unique<juce::AlertWindow> (text ("Save as shape", "Guardar como forma"),
+                                                      text ("A name for this curve in the shape library, shared by every instance:",
+                                                            "Un nombre para esta curva en la biblioteca de formas, compartida por todas las instancias:"),
+                                                      juce::MessageBoxIconType::NoIcon);
+    nameDialog->addTextEditor ("name", {});
+    nameDialog->addButton (text ("Save", "Guardar"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    nameDialog->addButton (text ("Cancel", "Cancelar"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The dialogs may answer after the panel that asked has gone with its window.
+    const std::weak_ptr<int> guard = lifetime;
+    const auto answered = [this, guard] (int answer)
+    {
+        if (guard.expired())
+            return;
+
+        naming = false;
+        const auto name = nameDialog->getTextEditorContents ("name");
+        if (answer == 0)
+            return;
+
+        if (! shapeLibrary.hasUserShape (name))
+        {
+            saveShape (name, false);
+            return;
+        }
+
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                            text ("Replace the shape?", "¿Reemplazar la forma?"),
+                                            text ("A shape with this name exists: ", "Ya hay una forma con este nombre: ") + name,
+                                            text ("Replace", "Reemplazar"),
+                                            text ("Cancel", "Cancelar"),
+                                            nullptr,
+                                            juce::ModalCallbackFunction::create ([this, guard, name] (int replace)
+                                                                                 {
+                                                                                     if (! guard.expired() && replace != 0)
+                                                                                         saveShape (name, true);
+                                                                                 }));
+    };
+    nameDialog->enterModalState (true, juce::ModalCallbackFunction::create (answered), false);
+}
+
 bool DunmoCurveActions::saveFile (const juce::File& file)
 {
     const auto result = DunmoCurveFile::save (slots.getCurve(), file);
@@ -318,6 +393,20 @@ juce::PopupMenu DunmoCurveActions::createMenu() const
     menu.addSeparator();
     menu.addItem (item (saveItem, text ("Save curve...", "Guardar curva..."), ! choosingFile));
     menu.addItem (item (loadItem, text ("Load curve...", "Cargar curva..."), ! choosingFile));
+    menu.addSeparator();
+    menuShapes = shapeLibrary.list();
+    auto shapes = DunmoShapeMenu::create (menuShapes, -1);
+    // The shape menu's ids start at 1; this menu's are offset past its own.
+    juce::PopupMenu offsetShapes;
+    for (juce::PopupMenu::MenuItemIterator it (shapes); it.next();)
+    {
+        auto entry = it.getItem();
+        if (entry.itemID > 0)
+            entry.itemID += loadShapeFirstItem - 1;
+        offsetShapes.addItem (std::move (entry));
+    }
+    menu.addSubMenu (text ("Load shape", "Cargar forma"), offsetShapes);
+    menu.addItem (item (saveShapeItem, text ("Save as shape...", "Guardar como forma..."), ! naming));
     return menu;
 }
 
@@ -357,8 +446,13 @@ void DunmoCurveActions::perform (int menuItem)
         case loadItem:
             chooseFileToLoad();
             break;
+        case saveShapeItem:
+            chooseShapeName();
+            break;
         default:
-            if (menuItem >= copySlotToFirstItem && menuItem < copySlotToFirstItem + DunmoCurveSlots::slotCount)
+            if (const auto* shape = DunmoShapeMenu::shapeOf (menuShapes, menuItem - loadShapeFirstItem + 1); shape != nullptr && menuItem >= loadShapeFirstItem)
+                loadShape (*shape);
+            else if (menuItem >= copySlotToFirstItem && menuItem < copySlotToFirstItem + DunmoCurveSlots::slotCount)
                 copySlotTo (menuItem - copySlotToFirstItem);
             else if (menuItem >= firstCommandItem && menuItem <= firstCommandItem + (int) DunmoCurveKeys::Command::quantise && runCommand)
                 runCommand ((DunmoCurveKeys::Command) (menuItem - firstCommandItem));

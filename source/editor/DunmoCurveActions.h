@@ -2,6 +2,7 @@
 
 #include "DunmoCurveKeys.h"
 #include "curve/DunmoCurveSelection.h"
+#include "curve/DunmoShapeLibrary.h"
 #include "curve/DunmoCurveSlots.h"
 #include "curve/DunmoCurveText.h"
 
@@ -24,6 +25,9 @@ public:
         pasteItem,
         saveItem,
         loadItem,
+        saveShapeItem,
+        // "Load shape" shape n of the listing the menu was made from is this plus n.
+        loadShapeFirstItem = 1000,
         // "Copy slot to" slot n (0-based) is this plus n.
         copySlotToFirstItem = 100,
         // The curve editor's command n (DunmoCurveKeys::Command's order) is this plus n.
@@ -59,6 +63,13 @@ public:
     bool loadFile (const juce::File& file);
     bool saveFile (const juce::File& file);
 
+    // The edited slot's curve into the shape library under a name (a shape of that name is replaced
+    // only when asked to), and a library shape into the edited slot as one undo step.
+    bool saveShape (const juce::String& name, bool replace);
+    bool loadShape (const DunmoShapeLibrary::Shape& shape);
+    // Asks for a name, and before replacing a shape of that name.
+    void chooseShapeName();
+
     // Open the asynchronous file choosers in the default curve folder.
     void chooseFileToSave();
     void chooseFileToLoad();
@@ -85,6 +96,8 @@ public:
 
     // Where the file choosers open; DunmoCurveFile::defaultFolder by default.
     juce::File folder;
+    // The shared shape library.
+    DunmoShapeLibrary shapeLibrary;
 
     bool isChoosingFile() const noexcept
     {
@@ -113,6 +126,12 @@ private:
     std::function<int()> language;
     // Kept after it closes: a chooser must not be destroyed from inside its own callback.
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::AlertWindow> nameDialog;
+    bool naming = false;
+    // Expires with this object, for the dialogs' answers that come after it.
+    std::shared_ptr<int> lifetime = std::make_shared<int>();
+    // The shapes as the last menu listed them: its item ids index this.
+    mutable DunmoShapeLibrary::Listing menuShapes;
     bool choosingFile = false;
 
     JUCE_DECLARE_NON_COPYABLE (DunmoCurveActions)
