@@ -268,6 +268,7 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         settings.snap = snapToGrid != e.mods.isShiftDown();
         settings.stamp = stamp;
         settings.rightButton = e.mods.isRightButtonDown();
+        settings.tension = stampTension;
         drawGesture.begin (curve, spotAt (e.position), settings);
         drawGestureTo (e);
         return;
@@ -314,6 +315,9 @@ void DunmoCurveEditor::mouseDrag (const juce::MouseEvent& e)
 
 void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
 {
+    if (drawGesture.isActive())
+        stampTension = drawGesture.getTension();
+
     drawGesture.end();
     dragPoint = -1;
     dragBend = -1;
@@ -355,6 +359,10 @@ void DunmoCurveEditor::drawGestureTo (const juce::MouseEvent& e)
     {
         curve = *result.curve;
         curveEdited();
+    }
+    else if (! result.curve.has_value() && result.refusal != DunmoCurveDrawing::Refusal::none && onRefused)
+    {
+        onRefused (result.refusal);
     }
 }
 

@@ -66,6 +66,14 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     curveEditor.onMenuRequested = [this]
     { curveActions.showMenu (curveEditor); };
     curveEditor.addChildComponent (curveNotice);
+    curveEditor.onRefused = [this] (DunmoCurveDrawing::Refusal refusal)
+    {
+        const auto spanish = tooltips.getLanguage() == 1;
+        if (refusal == DunmoCurveDrawing::Refusal::tooManyPoints)
+            curveNotice.show (spanish ? es ("Demasiados puntos: una curva tiene hasta 24.") : juce::String ("Too many points: a curve holds up to 24."));
+        else
+            curveNotice.show (spanish ? es ("Las celdas son muy angostas para estos puntos.") : juce::String ("The cells are too narrow for these points."));
+    };
 
     presetBox.addItem ("Custom", customItemId);
     for (int i = 0; i < factoryCurveCount(); ++i)
