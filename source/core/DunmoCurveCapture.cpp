@@ -97,6 +97,25 @@ std::vector<float> DunmoCurveCapture::contourOf (const Peaks& peaks, int holdBin
             held[(size_t) i] = std::max (held[(size_t) i], db[(size_t) (i - k)]);
     }
 
+    // Then the ripple the hold leaves (a step at each of a low note's peaks) is averaged out over
+    // as many bins, centred so that the level moves neither earlier nor later.
+    std::array<float, binCount> smooth {};
+    for (int i = 0; i < binCount; ++i)
+    {
+        auto sum = 0.0f;
+        auto count = 0;
+        for (int k = i - hold / 2; k <= i + hold / 2; ++k)
+        {
+            if (k >= 0 && k < binCount)
+            {
+                sum += held[(size_t) k];
+                ++count;
+            }
+        }
+        smooth[(size_t) i] = sum / (float) count;
+    }
+    held = smooth;
+
     const auto [low, high] = std::minmax_element (held.begin(), held.end());
     const auto loudest = *high;
     const auto quietest = std::max (*low, loudest - rangeDb);

@@ -51,7 +51,8 @@ public:
     // The peaks of a recorded cycle (linear, a negative one for a bin the cycle skipped) as the
     // levels of a contour for DunmoCurveDrawing::fromContour, binCount + 1 of them: each bin's
     // level in decibels, held for `holdBins` bins so that a low note's troughs between its peaks
-    // do not show, then inverted and normalised: the loudest becomes 0, and the quietest, or 48 dB
+    // do not show, averaged over as many bins around it to smooth the steps the hold leaves, then
+    // inverted and normalised: the loudest becomes 0, and the quietest, or 48 dB
     // below the loudest where the signal falls further, becomes 1. A silent or steady signal gives
     // no dip at all (every level 1). The last level repeats the first: the next cycle's start.
     static std::vector<float> contourOf (const Peaks& peaks, int holdBins);
