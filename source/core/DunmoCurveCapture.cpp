@@ -73,7 +73,8 @@ std::vector<float> DunmoCurveCapture::contourOf (const Peaks& peaks, int holdBin
 
     // Bins the cycle skipped (one cut short by a new trigger, a block of phases beyond a bin)
     // take the level of the bin before them, or of the first recorded one.
-    const auto first = std::find_if (peaks.begin(), peaks.end(), [] (float p) { return p >= 0.0f; });
+    const auto first = std::find_if (peaks.begin(), peaks.end(), [] (float p)
+                                     { return p >= 0.0f; });
     if (first == peaks.end())
         return levels;
 

@@ -190,7 +190,8 @@ Polyline straightLines (const Samples& s, float tolerance)
         // The nearest sample to the worst one that may become a point, the minimum gap from both
         // ends of the span; a span too short for one stays as it is (a jump steeper than the gap
         // allows).
-        auto fits = [&] (size_t k) { return s.x[k] - s.x[i] >= minimumGap && s.x[j] - s.x[k] >= minimumGap; };
+        auto fits = [&] (size_t k)
+        { return s.x[k] - s.x[i] >= minimumGap && s.x[j] - s.x[k] >= minimumGap; };
         size_t split = 0;
         for (size_t d = 0; split == 0 && (worst > i + d || worst + d < j); ++d)
         {
@@ -528,7 +529,6 @@ DunmoCurveDrawing::Result DunmoCurveDrawing::fromContour (const std::vector<floa
     if (n >= 3)
         s.y[n - 1] = unitLevel (2.0f * s.y[n - 2] - s.y[n - 3]);
 
-
     const auto wanted = std::isfinite (tolerance) ? std::max (tolerance, 1.0e-4f) : defaultTolerance;
     const auto repeats = repeatsOf (s, wanted);
 
@@ -553,8 +553,7 @@ DunmoCurveDrawing::Result DunmoCurveDrawing::fromContour (const std::vector<floa
         if (repeats > 0)
         {
             for (auto candidate : { pulseFit (s, repeats), sineFit (s, repeats) })
-                if (! candidate.empty() && contourError (s, candidate) <= allowed
-                    && (best.empty() || candidate.size() < best.size()))
+                if (! candidate.empty() && contourError (s, candidate) <= allowed && (best.empty() || candidate.size() < best.size()))
                     best = candidate;
         }
 
@@ -583,8 +582,7 @@ DunmoCurveDrawing::Result DunmoCurveDrawing::withStamps (const DunmoCurve& curve
     // that segment once, with the count of all of them. Stairs climb once per stamp, so their
     // copies stay copies.
     const auto& first = shape.points.front();
-    const auto repeating = shape.points.size() == 2
-                           && (first.shape == DunmoSegmentShape::pulse || first.shape == DunmoSegmentShape::sine);
+    const auto repeating = shape.points.size() == 2 && (first.shape == DunmoSegmentShape::pulse || first.shape == DunmoSegmentShape::sine);
 
     auto points = curve.points;
     std::vector<Point> run;
@@ -619,8 +617,7 @@ DunmoCurveDrawing::Result DunmoCurveDrawing::withStamps (const DunmoCurve& curve
         if (cell != runEnd + 1)
             closeRun();
 
-        const auto joins = repeating && runCells > 0 && floor == runFloor
-                           && first.count * (runCells + 1) <= maxSegmentCount;
+        const auto joins = repeating && runCells > 0 && floor == runFloor && first.count * (runCells + 1) <= maxSegmentCount;
 
         if (! joins)
         {

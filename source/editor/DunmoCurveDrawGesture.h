@@ -36,10 +36,16 @@ public:
     // Outside a gesture, nothing (and no refusal).
     DunmoCurveDrawing::Result moveTo (DunmoCurveDrawing::Spot at);
     void end();
-    bool isActive() const noexcept { return active; }
+    bool isActive() const noexcept
+    {
+        return active;
+    }
 
     // The paint tension as the last right-button drag left it.
-    float getTension() const noexcept { return tension; }
+    float getTension() const noexcept
+    {
+        return tension;
+    }
 
 private:
     DunmoCurveDrawing::Spot onGrid (DunmoCurveDrawing::Spot spot) const;
