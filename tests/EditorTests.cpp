@@ -504,6 +504,50 @@ TEST_F (EditorTest, LatencyShowsWhatTheProcessorReportsAndRepaintsOnlyOnAChange)
     EXPECT_EQ (repaints.count(), 0);
 }
 
+TEST_F (EditorTest, CaptureButtonArmsCancelsAndTakesTheCycleAsOneUndoStep)
+{
+    processor.setRateAndBufferSizeDetails (44100.0, 512);
+    processor.prepareToPlay (44100.0, 512);
+    openEditor();
+    auto& bar = access->toolBar();
+    auto& capture = processor.getCurveCapture();
+
+    bar.onCapture();
+    EXPECT_EQ (capture.getState(), DunmoCurveCapture::State::waiting);
+    bar.onCapture();
+    EXPECT_EQ (capture.getState(), DunmoCurveCapture::State::idle);
+
+    // A kick at the start of every beat, Sync on the plug-in's own tempo: the cycle recorded on the
+    // audio thread becomes the edited slot's curve on the next tick, dipping at the start.
+    bar.onCapture();
+    const auto before = processor.getCurveSlots().getSnapshot();
+    juce::AudioBuffer<float> buffer (4, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0, sample = 0; block < 300 && capture.getState() != DunmoCurveCapture::State::done; ++block)
+    {
+        buffer.clear();
+        for (int i = 0; i < 512; ++i, ++sample)
+        {
+            const auto inBeat = sample % 20672; // a beat at 128 BPM
+            const auto kick = inBeat < 4000 ? 0.9f * std::sin (0.01f * (float) inBeat) * (1.0f - (float) inBeat / 4000.0f) : 0.0f;
+            buffer.setSample (0, i, kick);
+            buffer.setSample (1, i, kick);
+        }
+        processor.processBlock (buffer, midi);
+    }
+    ASSERT_EQ (capture.getState(), DunmoCurveCapture::State::done);
+
+    editor->timerCallback();
+    EXPECT_EQ (capture.getState(), DunmoCurveCapture::State::idle);
+    const auto captured = processor.getCurveSlots().getSnapshot();
+    EXPECT_NE (captured.version, before.version);
+    EXPECT_EQ (captured.presetIndex, customPresetIndex);
+    EXPECT_LT (captured.curve.evaluate (0.02f), 0.5f);
+    EXPECT_GT (captured.curve.evaluate (0.6f), 0.9f);
+    EXPECT_TRUE (access->curveActions().undo());
+    EXPECT_EQ (processor.getCurveSlots().getSnapshot().curve.points, before.curve.points);
+}
+
 TEST_F (EditorTest, LatencyFollowsTheLookaheadThroughTheProcessor)
 {
     // As a host does it: the rate first, then prepare.

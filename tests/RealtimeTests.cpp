@@ -281,3 +281,53 @@ TEST (Realtime, KickNotesNeverGrowTheHostsMidiBuffer)
         }
     }
 }
+
+TEST (Realtime, CurveCaptureNeverAllocates)
+{
+    ASSERT_NO_FATAL_FAILURE (expectTheCounterWorks());
+
+    // Short cycles and kicks every 12000 samples, so that each mode waits, records and finishes
+    // several captures, each started again as soon as the last is done.
+    std::vector<float> left (512), right (512);
+    const int triggerTimes[] = { 200 };
+
+    for (const auto trigger : { DunmoPumpEngine::syncTrigger, DunmoPumpEngine::midiTrigger, DunmoPumpEngine::audioTrigger })
+    {
+        DunmoPumpEngine engine;
+        engine.prepare (48000.0, 512, 0.0f);
+        auto& capture = engine.getCurveCapture();
+        capture.start();
+
+        DunmoPumpEngine::Settings settings;
+        settings.triggerMode = trigger;
+        settings.cycleBeats = 0.5;
+        settings.thresholdDb = -30.0f;
+
+        int finished = 0;
+        for (int i = 0; i < 100; ++i)
+        {
+            for (int j = 0; j < 512; ++j)
+            {
+                const auto n = (i * 512 + j) % 12000;
+                left[(size_t) j] = right[(size_t) j] = n < 1500 ? 0.8f * std::sin ((float) n * 0.008f) * std::exp ((float) -n / 300.0f) : 0.0f;
+            }
+
+            DunmoPumpEngine::Block block { left.data(), right.data(), 512, nullptr, nullptr, triggerTimes, i % 6 == 0 ? 1 : 0 };
+            const DunmoPumpEngine::Position position { 120.0, i * 512 * 2.0 / 48000.0, true };
+
+            counting = true;
+            allocations = 0;
+            engine.process (settings, position, block);
+            counting = false;
+            ASSERT_EQ (allocations, 0) << "trigger " << trigger << " block " << i;
+
+            if (capture.getState() == DunmoCurveCapture::State::done)
+            {
+                ++finished;
+                capture.start();
+            }
+        }
+
+        EXPECT_GE (finished, 2) << "trigger " << trigger;
+    }
+}

@@ -19,6 +19,7 @@ void DunmoPumpEngine::prepare (double newSampleRate, int newMaximumBlockSize, fl
     delay.prepare (sampleRate, maximumLookaheadSeconds);
     apply.prepare (sampleRate, outputTrimDb, bypassed);
     phaseLevels.reset();
+    curveCapture.prepare (sampleRate);
 }
 
 void DunmoPumpEngine::publishPhaseLevels() noexcept
@@ -139,6 +140,8 @@ void DunmoPumpEngine::processChunks (const Block& block) noexcept
     alignas (32) float gainsLeft[chunkSize], gainsRight[chunkSize], heard[chunkSize];
 
     const auto* heardOut = detector.isListening() ? heard : nullptr;
+    // What the detector hears, in every trigger mode, for a capture of the cycle.
+    const auto capturing = curveCapture.isArmed();
     const auto* levelLeft = detecting ? detector.getSourceLeft() : block.left;
     const auto* levelRight = detecting ? detector.getSourceRight() : block.right;
 
@@ -156,6 +159,10 @@ void DunmoPumpEngine::processChunks (const Block& block) noexcept
         // What drives the pump, by phase, for the editor to draw; read before the gains change the
         // input in place and before the lookahead delays it.
         phaseLevels.accumulate (phases.left, levelLeft + chunkStart, levelRight + chunkStart, length);
+
+        if (capturing)
+            curveCapture.accumulate (phases.left, detector.getSourceLeft() + chunkStart, detector.getSourceRight() + chunkStart,
+                                     block.detectorSilent, length);
 
         delay.delayAudio (left, right, heard, length);
         gains.process<Kernels> (phases, length, gainsLeft, gainsRight);

@@ -2,6 +2,7 @@
 
 #include "DunmoApplyStage.h"
 #include "DunmoClockStage.h"
+#include "DunmoCurveCapture.h"
 #include "DunmoDelayStage.h"
 #include "DunmoDetectorStage.h"
 #include "DunmoGainStage.h"
@@ -212,6 +213,12 @@ public:
     {
         return phaseLevels;
     }
+    // The capture of a cycle of the driving signal: started, polled and taken on the message
+    // thread, recorded in process().
+    DunmoCurveCapture& getCurveCapture() noexcept
+    {
+        return curveCapture;
+    }
     // The cutoff the band split runs at; -1 until a Low or High block after prepare sets one.
     float getCrossoverHz() const noexcept
     {
@@ -247,6 +254,7 @@ private:
     float lastPumpedPhase = 0.0f;
 
     DunmoPhaseLevels phaseLevels;
+    DunmoCurveCapture curveCapture;
 
     // The eight-lane kernels run where the CPU has them; the SSE2 ones everywhere else.
     KernelSet kernelSet = KernelSet::sse2;

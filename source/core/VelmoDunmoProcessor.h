@@ -75,6 +75,13 @@ public:
     };
     Readout getReadout() const noexcept;
 
+    // Records the next whole cycle of what the kick detector hears as a curve: start() and
+    // cancel(), getState() and, once done, takeCurve(), all on the message thread.
+    DunmoCurveCapture& getCurveCapture() noexcept
+    {
+        return engine.getCurveCapture();
+    }
+
 private:
     friend class VelmoDunmoProcessorTestAccess;
 

@@ -26,22 +26,31 @@ public:
     };
 
     // Line tool: a straight segment from one (phase, level) to another (either order in phase),
-    // replacing the points between them; the curve outside their phases stays as it was.
+    // replacing the points between them (and any within the minimum gap of its ends). The points
+    // outside keep their places and shapes; the segments beside the line join onto its ends. A
+    // line shorter than that gap in phase leaves the curve as it is.
     static Result withLine (const DunmoCurve& curve, Spot from, Spot to);
 
     // Pencil: a freehand stroke (the mouse's (phase, level) samples in the order drawn) replaces the
     // curve over the phases it covers, as few points as keep it within `tolerance` of the stroke.
+    // Where the stroke goes back over phases it has drawn, its last pass counts.
     static Result withStroke (const DunmoCurve& curve, const std::vector<Spot>& stroke,
                               float tolerance = defaultTolerance);
 
     // A whole cycle's contour (levels at evenly spaced phases, the first at 0 and the last at 1) as
-    // a curve within `tolerance`, or nothing when no curve of the editor's size holds it.
+    // a curve of at most the editor's points within `tolerance`: straight and bent segments, or,
+    // for a pattern that repeats, one pulse or sine segment with a count. When nothing of that size
+    // holds it, the tolerance is loosened step by step, so there is always a curve. The last level
+    // is the next cycle's start and is not held to the tolerance.
     static Result fromContour (const std::vector<float>& levels, float tolerance = defaultTolerance);
 
     // Paint: stamps a shape (a one-cycle curve) into grid cells of 1 / divisions. Each painted cell
     // maps to its floor level, the level the stamp's 0 reaches there (its 1 stays 1); `tension`
-    // (-1..1) bends the stamp's segments. A run of identical stamps becomes one segment with a
-    // count where the stamp is a single repeating shape.
+    // (-1..1) is added to the bend of the stamp's curve and S-curve segments. A run of neighbouring
+    // cells with one floor becomes one segment with a count where the stamp is a single pulse or
+    // sine segment (up to a count of 64). Where neighbouring cells' levels differ at their shared
+    // edge, the first holds its level for the minimum gap. Refused past the editor's points, or
+    // when cells too narrow for the stamp would crowd its points together.
     static Result withStamps (const DunmoCurve& curve, const DunmoCurve& stamp, int divisions,
                               const std::map<int, float>& cellFloors, float tension);
 };

@@ -348,6 +348,7 @@ void DunmoCurveEditor::mouseDown (const juce::MouseEvent& e)
         settings.rightButton = e.mods.isRightButtonDown();
         // Drawing replaces points, so the indices would name others.
         selection.clear();
+        settings.tension = stampTension;
         drawGesture.begin (curve, spotAt (e.position), settings);
         drawGestureTo (e);
         return;
@@ -447,6 +448,9 @@ void DunmoCurveEditor::mouseUp (const juce::MouseEvent&)
     }
 
     toggleOnRelease = -1;
+    if (drawGesture.isActive())
+        stampTension = drawGesture.getTension();
+
     drawGesture.end();
     dragPoint = -1;
     dragBend = -1;
@@ -657,6 +661,10 @@ void DunmoCurveEditor::drawGestureTo (const juce::MouseEvent& e)
     {
         curve = *result.curve;
         curveEdited();
+    }
+    else if (! result.curve.has_value() && result.refusal != DunmoCurveDrawing::Refusal::none && onRefused)
+    {
+        onRefused (result.refusal);
     }
 }
 

@@ -98,6 +98,8 @@ public:
     std::function<void()> onMenuRequested;
     // The mouse wheel over the curve: +1 for a finer grid, -1 for a coarser one.
     std::function<void (int)> onGridWheel;
+    // A drawing tool's gesture that the curve cannot take (too many points), as it is refused.
+    std::function<void (DunmoCurveDrawing::Refusal)> onRefused;
     // What the status line under the curve shows: the tool, or the dragged point's time and level.
     std::function<void (const juce::String&)> onStatus;
     // A short message for the notice over the curve: why a command was refused.
@@ -156,6 +158,7 @@ private:
     DunmoSegmentShape newPointShape = DunmoSegmentShape::curve;
     int newPointCount = 1;
     DunmoCurve stamp;
+    float stampTension = 0.0f;
     DunmoCurveDrawGesture drawGesture;
 
     int dragPoint = -1;

@@ -74,6 +74,8 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
 
     toolBar.onChanged = [this]
     { toolsChanged(); };
+    toolBar.onCapture = [this]
+    { toggleCapture(); };
     addAndMakeVisible (toolBar);
     statusLine.setColour (juce::Label::textColourId, Palette::muted);
     statusLine.setFont (juce::Font (12.0f));
@@ -93,6 +95,14 @@ DunmoCurvePanel::DunmoCurvePanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce
     { curveEditor.setSelection (points); };
     curveActions.runCommand = [this] (DunmoCurveKeys::Command command)
     { curveEditor.perform (command); };
+    curveEditor.onRefused = [this] (DunmoCurveDrawing::Refusal refusal)
+    {
+        const auto spanish = tooltips.getLanguage() == 1;
+        if (refusal == DunmoCurveDrawing::Refusal::tooManyPoints)
+            curveNotice.show (spanish ? es ("Demasiados puntos: una curva tiene hasta 24.") : juce::String ("Too many points: a curve holds up to 24."));
+        else
+            curveNotice.show (spanish ? es ("Las celdas son muy angostas para estos puntos.") : juce::String ("The cells are too narrow for these points."));
+    };
 
     presetBox.addItem ("Custom", customItemId);
     for (int i = 0; i < factoryCurveCount(); ++i)
@@ -259,6 +269,36 @@ void DunmoCurvePanel::toolsChanged()
     showStatus ({});
 }
 
+void DunmoCurvePanel::toggleCapture()
+{
+    auto& capture = processorRef.getCurveCapture();
+    const auto state = capture.getState();
+    if (state == DunmoCurveCapture::State::waiting || state == DunmoCurveCapture::State::recording)
+        capture.cancel();
+    else
+        capture.start();
+    refreshCapture();
+}
+
+void DunmoCurvePanel::refreshCapture()
+{
+    auto& capture = processorRef.getCurveCapture();
+    using State = DunmoCurveCapture::State;
+    const auto state = capture.getState();
+
+    if (state == State::done)
+    {
+        // The recorded cycle replaces the edited slot's curve, one step that undo takes back.
+        if (const auto captured = capture.takeCurve())
+            if (curveActions.apply (*captured, customPresetIndex))
+                curveNotice.show (tooltips.getLanguage() == 1 ? es ("Ciclo capturado.") : juce::String ("Cycle captured."));
+    }
+
+    toolBar.setCaptureState (state == State::waiting ? DunmoCurveToolBar::CaptureState::waiting
+                             : state == State::recording ? DunmoCurveToolBar::CaptureState::recording
+                                                         : DunmoCurveToolBar::CaptureState::idle);
+}
+
 void DunmoCurvePanel::showStatus (const juce::String& status)
 {
     statusLine.setText (status.isNotEmpty() ? status : toolBar.toolHint (tooltips.getLanguage()), juce::dontSendNotification);
@@ -379,6 +419,7 @@ void DunmoCurvePanel::refresh()
     }
 
     refreshSlotButtons();
+    refreshCapture();
 
     const auto trigger = (int) shownParameters.trigger.load();
     const auto rate = (int) shownParameters.rate.load();

@@ -47,6 +47,9 @@ private:
     // The tool bar's choices into the curve editor.
     void toolsChanged();
     void showStatus (const juce::String& status);
+    // The capture button starts a capture, or cancels one under way; the timer takes a finished one.
+    void toggleCapture();
+    void refreshCapture();
 
     void layoutCurveRow (juce::Rectangle<int> row);
     void layoutSlotRow (juce::Rectangle<int> row);
