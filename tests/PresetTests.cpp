@@ -343,3 +343,62 @@ TEST (PresetLibrary, FolderFollowsTheEnvironment)
     if (previous.isNotEmpty())
         setenv (DunmoPresetLibrary::folderVariable, previous.toRawUTF8(), 1);
 }
+
+//==============================================================================
+TEST (PresetSession, LoadedPresetAndTheOtherSideTravelWithTheState)
+{
+    VelmoDunmoProcessor processor;
+    auto& session = processor.getPresetSession();
+    const auto& factory = *DunmoFactoryPresets::find ("Low Band Pump");
+    factory.applyTo (processor.getParameterState(), processor.getCurveSlots());
+    session.setLoaded (DunmoPresetSession::Loaded { factory, "factory/Band Pump/Low Band Pump" });
+
+    // A holds the factory preset; B starts as its copy and is then changed.
+    session.copyToOtherSide (processor.getParameterState(), processor.getCurveSlots());
+    session.switchSide (processor.getParameterState(), processor.getCurveSlots());
+    setPlain (processor, ParamIDs::depth, 33.0f);
+    EXPECT_EQ (session.getActiveSide(), 1);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    VelmoDunmoProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    auto& again = restored.getPresetSession();
+    ASSERT_TRUE (again.getLoaded().has_value());
+    EXPECT_EQ (again.getLoaded()->preset.name, "Low Band Pump");
+    EXPECT_EQ (again.getLoaded()->key, "factory/Band Pump/Low Band Pump");
+    EXPECT_EQ (again.getActiveSide(), 1);
+    EXPECT_FLOAT_EQ (plainValue (restored, ParamIDs::depth), 33.0f);
+    // The parameter tree keeps no trace of the session.
+    EXPECT_FALSE (restored.getParameterState().copyState().getChildWithName (DunmoPresetSession::tag).isValid());
+
+    // Back to A: the factory setting plays again, and B keeps the change.
+    again.switchSide (restored.getParameterState(), restored.getCurveSlots());
+    EXPECT_FLOAT_EQ (plainValue (restored, ParamIDs::depth), 100.0f);
+    EXPECT_FLOAT_EQ (plainValue (restored, ParamIDs::band), 1.0f);
+    ASSERT_TRUE (again.getOtherSide().has_value());
+    EXPECT_FLOAT_EQ (again.getOtherSide()->parameters.at (ParamIDs::depth), 33.0f);
+}
+
+TEST (PresetSession, StatesSavedBeforePresetsLoadWithoutOne)
+{
+    const auto states = juce::File (DUNMO_SAVED_STATES_DIR).findChildFiles (juce::File::findFiles, false, "*.state");
+    ASSERT_FALSE (states.isEmpty());
+
+    for (const auto& file : states)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        VelmoDunmoProcessor processor;
+        processor.getPresetSession().setLoaded (DunmoPresetSession::Loaded { DunmoPreset(), "x" });
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        EXPECT_FALSE (processor.getPresetSession().getLoaded().has_value()) << file.getFileName();
+        EXPECT_EQ (processor.getPresetSession().getActiveSide(), 0) << file.getFileName();
+
+        // Saved again without presets, the state is what it was before they existed.
+        juce::MemoryBlock again;
+        processor.getStateInformation (again);
+        EXPECT_EQ (DunmoState::read (again.getData(), (int) again.getSize())->getChildByName (DunmoPresetSession::tag), nullptr);
+    }
+}

@@ -4,9 +4,11 @@
 #include "look/VelmoLookAndFeel.h"
 
 DunmoHeaderPanel::DunmoHeaderPanel (VelmoDunmoProcessor& p, VelmoTooltips& t, juce::LookAndFeel& look)
-    : DunmoEditorPanel (p, t, look)
+    : DunmoEditorPanel (p, t, look),
+      presetBar (p, t)
 {
     addAndMakeVisible (vuArc);
+    addAndMakeVisible (presetBar);
     // Its lamp pulses on every tick: opaque, it draws the backdrop behind itself within the lamp alone.
     bypassToggle.setOpaque (true);
     addAndMakeVisible (bypassToggle);
@@ -22,7 +24,9 @@ DunmoHeaderPanel::DunmoHeaderPanel (VelmoDunmoProcessor& p, VelmoTooltips& t, ju
 
 std::vector<juce::Component*> DunmoHeaderPanel::focusOrder()
 {
-    return { &bypassToggle };
+    auto order = presetBar.focusOrder();
+    order.push_back (&bypassToggle);
+    return order;
 }
 
 void DunmoHeaderPanel::resized()
@@ -30,6 +34,11 @@ void DunmoHeaderPanel::resized()
     auto header = getLocalBounds().reduced (10, 8);
     bypassToggle.setBounds (header.removeFromRight (110));
     vuArc.setBounds (header.removeFromRight (96).reduced (2));
+    header.removeFromRight (10);
+    // The bar takes what the title block can spare: the title keeps at least its own height and
+    // the wordmark's width at the smallest window.
+    const auto barWidth = juce::jlimit (300, 420, header.getWidth() - 300);
+    presetBar.setBounds (header.removeFromRight (barWidth).withSizeKeepingCentre (barWidth, 26));
     header.removeFromRight (10);
     titleArea = header;
 }
@@ -39,6 +48,7 @@ void DunmoHeaderPanel::refresh()
     // The arc redraws only when what it shows moves by a pixel or a colour step.
     vuArc.setLevel (processorRef.getReadout().outputLevelDb);
     refreshBypassLamp();
+    presetBar.refresh();
 }
 
 void DunmoHeaderPanel::refreshBypassLamp()
