@@ -37,6 +37,11 @@ awk '
 
 LV2_PATH="$work/lv2" lv2info "$uri" > "$work/info.log"
 grep -q "Name: *Korrand Dunmo$" "$work/info.log" || { cat "$work/info.log"; echo "lv2info does not show the plug-in"; exit 1; }
+# The factory presets are in hosts' preset menus, each with a label.
+presets=$(grep -c "^[[:space:]]*$uri#factory[0-9]*$" "$work/info.log" || true)
+if [ "$presets" -lt 40 ] || ! grep -q "Sidechain: Classic Quarter Pump" "$work/info.log"; then
+    cat "$work/info.log"; echo "lv2info lists $presets factory presets"; exit 1
+fi
 
 # One line per scale point: parameter, minimum, maximum, value, label.
 sordi -i turtle -o ntriples "file://$work/lv2/dunmo.lv2/dsp.ttl" > "$work/dsp.nt"
