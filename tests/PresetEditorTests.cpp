@@ -1,6 +1,10 @@
 // The header's preset bar and its browser, driven as the window drives them.
 #include "EditorTestSupport.h"
+#include "core/ParamIDs.h"
 #include "curve/DunmoFactoryPresets.h"
+
+using editortest::EditorTest;
+using editortest::TemporaryHome;
 
 namespace
 {
@@ -37,7 +41,7 @@ TEST_F (EditorTest, PresetBarLoadsStepsMarksChangesAndSaves)
     EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue (ParamIDs::rate)->load(), 7.0f);
 
     // A change marks the name; saving takes the mark away.
-    setParameter (ParamIDs::depth, 0.25f);
+    setParameter (ParamIDs::depth, 25.0f);
     tick (bar);
     EXPECT_TRUE (bar.isChanged());
     EXPECT_TRUE (bar.shownName().endsWith (" *"));
@@ -51,7 +55,7 @@ TEST_F (EditorTest, PresetBarLoadsStepsMarksChangesAndSaves)
 
     // Saving over it asks first, and nothing is written until the answer.
     const auto before = file.loadFileAsString();
-    setParameter (ParamIDs::depth, 0.75f);
+    setParameter (ParamIDs::depth, 75.0f);
     bar.saveAs ("Mine", "Bass");
     EXPECT_TRUE (bar.getLastMessage().contains ("Replace")) << bar.getLastMessage();
     EXPECT_EQ (file.loadFileAsString(), before);
@@ -76,10 +80,10 @@ TEST_F (EditorTest, PresetBarComparesTwoSettings)
     auto& bar = access->presetBar();
     bar.showDialogs = false;
 
-    setParameter (ParamIDs::depth, 0.5f);
+    setParameter (ParamIDs::depth, 50.0f);
     bar.copyToOtherSide();
     bar.switchSide();
-    setParameter (ParamIDs::depth, 0.2f);
+    setParameter (ParamIDs::depth, 20.0f);
     bar.switchSide();
     EXPECT_NEAR (processor.getParameterState().getParameter (ParamIDs::depth)->getValue(), 0.5f, 1.0e-6f);
     bar.switchSide();

@@ -20,6 +20,8 @@ DunmoHeaderPanel::DunmoHeaderPanel (VelmoDunmoProcessor& p, VelmoTooltips& t, ju
                   juce::String::fromUTF8 ("Bypass: el audio pasa sin tocarse (el punto se pone gris). Sigue atrasado por el lookahead, así el bypass nunca corre la pista en el tiempo."));
     bypassToggle.setTitle (parameterName (ParamIDs::bypass));
     setupFocusOrder();
+    // The bar's buttons are its own children: the bar comes first among the header's.
+    presetBar.setExplicitFocusOrder (1);
 }
 
 std::vector<juce::Component*> DunmoHeaderPanel::focusOrder()
@@ -35,9 +37,9 @@ void DunmoHeaderPanel::resized()
     bypassToggle.setBounds (header.removeFromRight (110));
     vuArc.setBounds (header.removeFromRight (96).reduced (2));
     header.removeFromRight (10);
-    // The bar takes what the title block can spare: the title keeps at least its own height and
-    // the wordmark's width at the smallest window.
-    const auto barWidth = juce::jlimit (300, 420, header.getWidth() - 300);
+    // The bar takes what the title block can spare: the mascot, the wordmark and the name need
+    // about 330 pixels.
+    const auto barWidth = juce::jlimit (280, 400, header.getWidth() - 340);
     presetBar.setBounds (header.removeFromRight (barWidth).withSizeKeepingCentre (barWidth, 26));
     header.removeFromRight (10);
     titleArea = header;

@@ -44,7 +44,7 @@ DunmoPresetBar::DunmoPresetBar (VelmoDunmoProcessor& p, VelmoTooltips& t)
                   juce::String::fromUTF8 ("A/B: alterna entre dos ajustes a la vez. Ambos se guardan con la sesión."));
     tooltips.add (copyButton, "Copy the setting you hear to the other side.", juce::String::fromUTF8 ("Copia el ajuste que suena al otro lado."));
 
-    menuButton.setButtonText (juce::String::fromUTF8 ("\xe2\x89\xa1"));
+    menuButton.setButtonText ("MENU");
     updateLabels();
 }
 
@@ -390,7 +390,7 @@ void DunmoPresetBar::resized()
     area.removeFromRight (2);
     sideButton.setBounds (area.removeFromRight (h));
     area.removeFromRight (6);
-    menuButton.setBounds (area.removeFromRight (h));
+    menuButton.setBounds (area.removeFromRight (h + 20));
     area.removeFromRight (2);
     previousButton.setBounds (area.removeFromLeft (h));
     nextButton.setBounds (area.removeFromRight (h));

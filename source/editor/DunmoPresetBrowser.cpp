@@ -62,7 +62,9 @@ DunmoPresetBrowser::DunmoPresetBrowser (std::vector<DunmoPresetLibrary::Entry> a
 
 void DunmoPresetBrowser::setSearchText (const juce::String& newText)
 {
-    search.setText (newText, true);
+    // The field tells of a change only later, from the message loop; the list follows at once.
+    search.setText (newText, false);
+    filter();
 }
 
 void DunmoPresetBrowser::setCategoryChoice (int itemId)
