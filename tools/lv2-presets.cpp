@@ -25,8 +25,8 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    const juce::File bundle (juce::String (juce::CharPointer_UTF8 (argv[1])));
-    const juce::String uri (juce::CharPointer_UTF8 (argv[2]));
+    const juce::File bundle { juce::String (juce::CharPointer_UTF8 (argv[1])) };
+    const juce::String uri { juce::CharPointer_UTF8 (argv[2]) };
     const auto manifest = bundle.getChildFile ("manifest.ttl");
 
     if (! manifest.existsAsFile())
