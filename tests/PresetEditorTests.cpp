@@ -49,6 +49,8 @@ TEST_F (EditorTest, PresetBarLoadsStepsMarksChangesAndSaves)
     bar.saveAs ("Mine", "Bass");
     const auto file = library.fileFor ("Mine", "Bass");
     ASSERT_TRUE (file.existsAsFile());
+    // Looking at another slot changes no sound.
+    processor.getCurveSlots().setEditedSlot (3);
     tick (bar);
     EXPECT_FALSE (bar.isChanged());
     EXPECT_EQ (bar.shownName(), "Mine");

@@ -110,9 +110,6 @@ void DunmoPreset::applyTo (juce::AudioProcessorValueTreeState& state, DunmoCurve
 
 bool DunmoPreset::sameSetting (const DunmoPreset& other, const juce::AudioProcessorValueTreeState& state) const
 {
-    if (editedSlot != other.editedSlot)
-        return false;
-
     for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
         if (curves[slot].curve.points != other.curves[slot].curve.points)
             return false;

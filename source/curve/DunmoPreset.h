@@ -46,8 +46,9 @@ public:
     // curves change as one undo step. Message thread.
     void applyTo (juce::AudioProcessorValueTreeState& state, DunmoCurveSlots& slots) const;
 
-    // The same sound: parameters (missing ones counted at their defaults) within a rounding error,
-    // the curves point for point and the edited slot. Labels do not count.
+    // The same sound: parameters (missing ones counted at their defaults) within a rounding error
+    // and the curves point for point. Labels and the edited slot (a view, not a sound) do not
+    // count, so looking at another slot does not mark a preset changed.
     bool sameSetting (const DunmoPreset& other, const juce::AudioProcessorValueTreeState& state) const;
 
     enum class Problem
