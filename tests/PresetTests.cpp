@@ -18,8 +18,14 @@ using Problem = DunmoPreset::Problem;
 class TemporaryFolder
 {
 public:
-    TemporaryFolder() { folder.createDirectory(); }
-    ~TemporaryFolder() { folder.deleteRecursively(); }
+    TemporaryFolder()
+    {
+        folder.createDirectory();
+    }
+    ~TemporaryFolder()
+    {
+        folder.deleteRecursively();
+    }
 
     juce::File folder = juce::File::createTempFile ("dunmo-presets");
 };
@@ -70,10 +76,19 @@ juce::String presetText (const juce::String& body, const juce::String& version =
 // The parameters' gesture calls, as a host sees them.
 struct GestureCounter : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.insert (index); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        changed.insert (index);
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
+    {
+        ++begins;
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        ++ends;
+    }
 
     std::set<int> changed;
     int begins = 0;
@@ -326,7 +341,8 @@ TEST (PresetLibrary, SavesListsRenamesImportsAndDeletes)
     library.fileFor ("Damaged", "Bass").replaceWithText ("<DUNMOPRESET version=");
     user = library.listUser();
     ASSERT_EQ (user.size(), 3u);
-    const auto damaged = std::find_if (user.begin(), user.end(), [] (const auto& e) { return e.name == "Damaged"; });
+    const auto damaged = std::find_if (user.begin(), user.end(), [] (const auto& e)
+                                       { return e.name == "Damaged"; });
     ASSERT_NE (damaged, user.end());
     EXPECT_EQ (library.load (*damaged).problem, Problem::notXml);
     EXPECT_FALSE (library.remove (all.front()));

@@ -3,7 +3,6 @@
 #include "../core/ParamIDs.h"
 #include "FactoryCurves.h"
 
-
 namespace
 {
 using Slot = DunmoState::CurveAndPreset;
@@ -149,17 +148,10 @@ std::vector<Row> rows()
         { "Input Kick Duck", kickDuck, "Listens to the track itself.", { { trigger, audio }, { triggerSource, fromInput }, { threshold, -20.0f }, { depth, 80.0f } }, { duck (0.2f, 0.4f, -0.5f) } },
 
         // Lookahead kick ducks with detector bands.
-        { "808 Lookahead Duck", lookahead, "Hears 30-120 Hz and ducks just ahead of the 808.",
-          { { trigger, audio }, { lookahead, 5.0f }, { triggerLowCut, 30.0f }, { triggerHighCut, 120.0f }, { threshold, -30.0f }, { triggerHold, 150.0f } },
-          { duck (0.0f, 0.6f, -0.4f) } },
-        { "Acoustic Kick Lookahead", lookahead, "Hears 50-250 Hz and the beater's click.",
-          { { trigger, audio }, { lookahead, 3.0f }, { triggerLowCut, 50.0f }, { triggerHighCut, 250.0f }, { threshold, -28.0f }, { triggerHold, 80.0f } },
-          { factory (3) } },
-        { "Drum Bus Lookahead", lookahead, "Hears the whole bus up to 5 kHz and ducks on every hit.",
-          { { trigger, audio }, { lookahead, 2.0f }, { triggerLowCut, 20.0f }, { triggerHighCut, 5000.0f }, { threshold, -18.0f }, { triggerHold, 60.0f }, { depth, 60.0f } },
-          { duck (0.3f, 0.3f, -0.6f) } },
-        { "Max Lookahead Duck", lookahead, "The full 10 ms head start for slow attacks.",
-          { { trigger, audio }, { lookahead, 10.0f }, { triggerHighCut, 150.0f }, { threshold, -26.0f } }, { factory (0) } },
+        { "808 Lookahead Duck", lookahead, "Hears 30-120 Hz and ducks just ahead of the 808.", { { trigger, audio }, { lookahead, 5.0f }, { triggerLowCut, 30.0f }, { triggerHighCut, 120.0f }, { threshold, -30.0f }, { triggerHold, 150.0f } }, { duck (0.0f, 0.6f, -0.4f) } },
+        { "Acoustic Kick Lookahead", lookahead, "Hears 50-250 Hz and the beater's click.", { { trigger, audio }, { lookahead, 3.0f }, { triggerLowCut, 50.0f }, { triggerHighCut, 250.0f }, { threshold, -28.0f }, { triggerHold, 80.0f } }, { factory (3) } },
+        { "Drum Bus Lookahead", lookahead, "Hears the whole bus up to 5 kHz and ducks on every hit.", { { trigger, audio }, { lookahead, 2.0f }, { triggerLowCut, 20.0f }, { triggerHighCut, 5000.0f }, { threshold, -18.0f }, { triggerHold, 60.0f }, { depth, 60.0f } }, { duck (0.3f, 0.3f, -0.6f) } },
+        { "Max Lookahead Duck", lookahead, "The full 10 ms head start for slow attacks.", { { trigger, audio }, { lookahead, 10.0f }, { triggerHighCut, 150.0f }, { threshold, -26.0f } }, { factory (0) } },
 
         // Rhythmic gates.
         { "Gate 1/8 Straight", rhythmicGate, "On, off, on, off.", { { rate, oneBar }, { smooth, 1.5f } }, { gate ("x.x.x.x.") } },
@@ -207,9 +199,7 @@ std::vector<Row> rows()
         // Pattern sets switched by notes.
         { "Notes Switch Pumps", patterns, "Eight pumps at 1/8 picked by notes on channel 1.", { { patternChannel, 1.0f }, { rate, eighth } }, {} },
         { "Notes Switch Gates", patterns, "Eight gates picked by notes on channel 2.", { { patternChannel, 2.0f }, { rate, oneBar }, { smooth, 2.5f } }, tranceSet },
-        { "Notes Switch Duck Lengths", patterns, "Short to long ducks picked by notes on channel 1.", { { patternChannel, 1.0f }, { rate, quarter } },
-          { duck (0.0f, 0.15f, -0.5f), duck (0.0f, 0.25f, -0.5f), duck (0.0f, 0.35f, -0.5f), duck (0.0f, 0.45f, -0.5f),
-            duck (0.0f, 0.55f, -0.5f), duck (0.0f, 0.65f, -0.5f), duck (0.0f, 0.75f, -0.5f), duck (0.0f, 0.9f, -0.5f) } },
+        { "Notes Switch Duck Lengths", patterns, "Short to long ducks picked by notes on channel 1.", { { patternChannel, 1.0f }, { rate, quarter } }, { duck (0.0f, 0.15f, -0.5f), duck (0.0f, 0.25f, -0.5f), duck (0.0f, 0.35f, -0.5f), duck (0.0f, 0.45f, -0.5f), duck (0.0f, 0.55f, -0.5f), duck (0.0f, 0.65f, -0.5f), duck (0.0f, 0.75f, -0.5f), duck (0.0f, 0.9f, -0.5f) } },
     };
 }
 } // namespace

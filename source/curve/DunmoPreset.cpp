@@ -104,8 +104,7 @@ void DunmoPreset::applyTo (juce::AudioProcessorValueTreeState& state, DunmoCurve
 
                                 parameter.beginChangeGesture();
                                 parameter.setValueNotifyingHost (value);
-                                parameter.endChangeGesture();
-                            });
+                                parameter.endChangeGesture(); });
 }
 
 bool DunmoPreset::sameSetting (const DunmoPreset& other, const juce::AudioProcessorValueTreeState& state) const
@@ -226,8 +225,7 @@ juce::String DunmoPreset::describe (Problem problem, const juce::String& detail,
         case Problem::notAPreset:
             return text (language, "not a Dunmo preset", "no es un preset de Dunmo");
         case Problem::newerVersion:
-            return text (language, "made by a newer version of Dunmo (format ", "hecho con una versión más nueva de Dunmo (formato ") + detail
-                   + text (language, "); update to load it", "); actualice para cargarlo");
+            return text (language, "made by a newer version of Dunmo (format ", "hecho con una versión más nueva de Dunmo (formato ") + detail + text (language, "); update to load it", "); actualice para cargarlo");
         case Problem::fileMissing:
             return text (language, "the file does not exist", "el archivo no existe");
         case Problem::fileUnreadable:

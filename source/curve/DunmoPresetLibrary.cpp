@@ -85,8 +85,7 @@ std::vector<DunmoPresetLibrary::Entry> DunmoPresetLibrary::listUser() const
     std::sort (result.begin(), result.end(), [] (const Entry& a, const Entry& b)
                {
                    const auto byCategory = a.category.compareNatural (b.category);
-                   return byCategory != 0 ? byCategory < 0 : a.name.compareNatural (b.name) < 0;
-               });
+                   return byCategory != 0 ? byCategory < 0 : a.name.compareNatural (b.name) < 0; });
     return result;
 }
 

@@ -19,12 +19,18 @@ DunmoPresetBar::DunmoPresetBar (VelmoDunmoProcessor& p, VelmoTooltips& t)
     for (auto* button : { &previousButton, &nextButton, &nameButton, &menuButton, &sideButton, &copyButton })
         addAndMakeVisible (*button);
 
-    previousButton.onClick = [this] { step (-1); };
-    nextButton.onClick = [this] { step (1); };
-    nameButton.onClick = [this] { openBrowser(); };
-    menuButton.onClick = [this] { showMenu(); };
-    sideButton.onClick = [this] { switchSide(); };
-    copyButton.onClick = [this] { copyToOtherSide(); };
+    previousButton.onClick = [this]
+    { step (-1); };
+    nextButton.onClick = [this]
+    { step (1); };
+    nameButton.onClick = [this]
+    { openBrowser(); };
+    menuButton.onClick = [this]
+    { showMenu(); };
+    sideButton.onClick = [this]
+    { switchSide(); };
+    copyButton.onClick = [this]
+    { copyToOtherSide(); };
 
     previousButton.setTitle ("Previous preset");
     nextButton.setTitle ("Next preset");
@@ -93,8 +99,7 @@ void DunmoPresetBar::ask (const juce::String& question, const juce::String& yes,
     juce::AlertWindow::showAsync (options, [safe = juce::Component::SafePointer<DunmoPresetBar> (this), onYes] (int result)
                                   {
                                       if (safe != nullptr && result == 1)
-                                          onYes();
-                                  });
+                                          onYes(); });
 }
 
 void DunmoPresetBar::askForName (const juce::String& title, const juce::String& name, const juce::String& category, bool withCategory,
@@ -114,8 +119,7 @@ void DunmoPresetBar::askForName (const juce::String& title, const juce::String& 
                                                                             const auto newName = window->getTextEditorContents ("name").trim();
                                                                             const auto newCategory = withCategory ? window->getTextEditorContents ("category").trim() : juce::String();
                                                                             if (result == 1 && newName.isNotEmpty())
-                                                                                onOk (newName, newCategory);
-                                                                        }),
+                                                                                onOk (newName, newCategory); }),
                              true);
 }
 
@@ -197,7 +201,8 @@ void DunmoPresetBar::saveAs (const juce::String& name, const juce::String& categ
     if (result.problem == DunmoPreset::Problem::alreadyExists)
     {
         ask (text ("A preset named \"", "Ya existe un preset llamado \"") + preset.name + text ("\" exists. Replace it?", "\". ¿Reemplazarlo?"),
-             text ("Replace", "Reemplazar"), [this, name, category] { saveAs (name, category, true); });
+             text ("Replace", "Reemplazar"), [this, name, category]
+             { saveAs (name, category, true); });
         return;
     }
 
@@ -286,7 +291,8 @@ void DunmoPresetBar::perform (int menuItem)
         case saveAsItem:
             askForName (text ("Save preset as", "Guardar preset como"), loaded.has_value() ? loaded->preset.name : juce::String(),
                         loaded.has_value() ? loaded->preset.category : juce::String(), true,
-                        [this] (const juce::String& name, const juce::String& category) { saveAs (name, category); });
+                        [this] (const juce::String& name, const juce::String& category)
+                        { saveAs (name, category); });
             break;
         case renameItem:
             if (entry.has_value() && ! entry->factory)
@@ -306,8 +312,7 @@ void DunmoPresetBar::perform (int menuItem)
                      {
                          if (library.remove (e))
                              processorRef.getPresetSession().setLoaded (std::nullopt);
-                         updateLabels();
-                     });
+                         updateLabels(); });
             break;
         case importItem:
             (void) folder.createDirectory();
@@ -321,7 +326,8 @@ void DunmoPresetBar::perform (int menuItem)
                                       auto result = library.importFile (file);
                                       if (result.problem == DunmoPreset::Problem::alreadyExists)
                                           ask (text ("A preset of that name exists. Replace it?", "Ya existe un preset con ese nombre. ¿Reemplazarlo?"),
-                                               text ("Replace", "Reemplazar"), [this, file] { library.importFile (file, true); });
+                                               text ("Replace", "Reemplazar"), [this, file]
+                                               { library.importFile (file, true); });
                                       else if (result.problem != DunmoPreset::Problem::none)
                                           tell (text ("Cannot import ", "No se puede importar ") + file.getFileName() + ": " + DunmoPreset::describe (result.problem, result.detail, tooltips.getLanguage()));
                                   });
@@ -357,9 +363,8 @@ void DunmoPresetBar::refresh()
         return;
 
     const auto loaded = processorRef.getPresetSession().getLoaded();
-    const auto nowChanged = loaded.has_value()
-                            && ! loaded->preset.sameSetting (DunmoPreset::capture (processorRef.getParameterState(), processorRef.getCurveSlots()),
-                                                             processorRef.getParameterState());
+    const auto nowChanged = loaded.has_value() && ! loaded->preset.sameSetting (DunmoPreset::capture (processorRef.getParameterState(), processorRef.getCurveSlots()),
+                                                                                processorRef.getParameterState());
     if (nowChanged != changed)
         changed = nowChanged;
 

@@ -21,8 +21,10 @@ DunmoPresetBrowser::DunmoPresetBrowser (std::vector<DunmoPresetLibrary::Entry> a
 {
     search.setTextToShowWhenEmpty (text (language, "Search by name", "Buscar por nombre"), Palette::muted);
     search.setTitle (text (language, "Search presets", "Buscar presets"));
-    search.onTextChange = [this] { filter(); };
-    search.onReturnKey = [this] { choose (list.getSelectedRow()); };
+    search.onTextChange = [this]
+    { filter(); };
+    search.onReturnKey = [this]
+    { choose (list.getSelectedRow()); };
     search.addKeyListener (this);
     addAndMakeVisible (search);
 
@@ -39,15 +41,15 @@ DunmoPresetBrowser::DunmoPresetBrowser (std::vector<DunmoPresetLibrary::Entry> a
             if (entry.factory == factory && std::find (categories.begin(), categories.end(), choice) == categories.end())
             {
                 categories.push_back (choice);
-                categoryBox.addItem ((entry.category.isEmpty() ? text (language, "(no category)", "(sin categoría)") : entry.category)
-                                         + (factory ? "" : text (language, " (user)", " (usuario)")),
+                categoryBox.addItem ((entry.category.isEmpty() ? text (language, "(no category)", "(sin categoría)") : entry.category) + (factory ? "" : text (language, " (user)", " (usuario)")),
                                      firstCategoryItem + (int) categories.size() - 1);
             }
         }
     }
 
     categoryBox.setSelectedId (allItem, juce::dontSendNotification);
-    categoryBox.onChange = [this] { filter(); };
+    categoryBox.onChange = [this]
+    { filter(); };
     addAndMakeVisible (categoryBox);
 
     list.setModel (this);

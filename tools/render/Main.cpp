@@ -165,8 +165,17 @@ void loadWholePreset (VelmoDunmoProcessor& processor, const juce::String& text)
 
     if (! result.preset.has_value())
     {
+        // The value may have been meant as a slot's curve, as --preset has always taken.
         if (! named.has_value() && result.problem == DunmoPreset::Problem::fileMissing)
-            throw RenderError (("--preset: \"" + text + "\" is neither a preset's name nor a file (see --list-presets)").toStdString(), RenderError::usage);
+        {
+            juce::StringArray curves;
+            for (int i = 0; i < factoryCurveCount(); ++i)
+                curves.add ("\"" + factoryCurveName (i) + "\"");
+            throw RenderError (("--preset: \"" + text + "\" is neither a preset's name nor a file (see --list-presets), nor a factory curve (an index 0 to "
+                                + juce::String (factoryCurveCount() - 1) + " or one of " + curves.joinIntoString (", ") + ")")
+                                   .toStdString(),
+                               RenderError::usage);
+        }
 
         throw RenderError (("cannot read preset " + (named.has_value() ? "\"" + named->name + "\"" : pathOf (file)) + ": " + DunmoPreset::describe (result.problem, result.detail)).toStdString());
     }
