@@ -56,6 +56,11 @@ DunmoPresetBar::DunmoPresetBar (VelmoDunmoProcessor& p, VelmoTooltips& t)
 
 DunmoPresetBar::~DunmoPresetBar()
 {
+    // The call-out box goes away from the message loop, after this bar: a pick made in between
+    // must not reach it.
+    if (browser != nullptr)
+        browser->onChosen = nullptr;
+
     if (browser != nullptr)
         if (auto* box = browser->findParentComponentOfClass<juce::CallOutBox>())
             box->dismiss();
