@@ -185,6 +185,10 @@ public:
     {
         return editor.triggerPanel.modeHintLabel;
     }
+    DunmoPresetBar& presetBar()
+    {
+        return editor.headerPanel.getPresetBar();
+    }
     juce::ToggleButton& bypassToggle()
     {
         return editor.headerPanel.bypassToggle;

@@ -107,7 +107,7 @@ TEST_F (EditorTest, LayoutAtDefaultMaximumAndMinimumSizes)
         {1100, 640, "knobPanel", {586, 80, 372, 236}},
         {1100, 640, "modePanel", {586, 324, 372, 290}},
         {1100, 640, "outputPanel", {966, 80, 112, 534}},
-        {1100, 640, "titleArea", {32, 26, 820, 38}},
+        {1100, 640, "titleArea", {32, 26, 410, 38}},
 
         // The detector's panel has the knob panel's place: a caption, then four columns of two rows.
         {1100, 640, "detectorCaption", {596, 90, 352, 16}},
@@ -1368,9 +1368,11 @@ TEST_F (EditorTest, ControlsHaveAccessibleTitlesValuesAndFocusOrder)
     EXPECT_EQ (editor->createKeyboardFocusTraverser()->getAllComponents (editor.get()), expected);
 
     // Screen readers walk the same order, the curve editor included.
-    // The panels that group the controls are ordered too, but they are no controls of their own.
+    // The panels that group the controls (and the preset bar) are ordered too, but they are no
+    // controls of their own.
     const auto isControl = [] (juce::Component* c)
-    { return c->getExplicitFocusOrder() > 0 && dynamic_cast<DunmoEditorPanel*> (c) == nullptr && dynamic_cast<DunmoCurveToolBar*> (c) == nullptr; };
+    { return c->getExplicitFocusOrder() > 0 && dynamic_cast<DunmoEditorPanel*> (c) == nullptr && dynamic_cast<DunmoCurveToolBar*> (c) == nullptr
+             && dynamic_cast<DunmoPresetBar*> (c) == nullptr; };
     const auto all = editor->createFocusTraverser()->getAllComponents (editor.get());
     std::vector<juce::Component*> controls;
     for (auto* c : all)

@@ -135,11 +135,11 @@ TEST_F (EditorTest, SettingsFileContentPicksTheLanguage)
         editor.reset();
     }
 
-    // Extra lines are lost at the next save.
+    // The file holds other settings too (the preset favourites): a save keeps them.
     writeSettings ("theme=dark\ntooltips=es\n");
     openEditor();
     access->languageSwitch().onClick();
-    EXPECT_EQ (settingsBytes(), "tooltips=en\r\n");
+    EXPECT_EQ (settingsBytes(), "tooltips=en\r\ntheme=dark\r\n");
 }
 
 TEST_F (EditorTest, SettingsPathHeldByAFolderMeansEnglish)

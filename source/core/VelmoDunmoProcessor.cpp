@@ -236,6 +236,7 @@ void VelmoDunmoProcessor::getStateInformation (juce::MemoryBlock& destination)
     }
 
     DunmoState::recordPlayedValues (*xml, played);
+    presetSession.write (*xml);
 
     curveSlots.writeState (*xml, destination);
 }
@@ -250,6 +251,7 @@ void VelmoDunmoProcessor::setStateInformation (const void* data, int sizeInBytes
     // Steps recorded against the previous state would undo into a different project or preset:
     // the slots start a fresh history.
     curveSlots.restoreState (*document);
+    presetSession.restore (*document);
 
     DunmoState::removeNonFiniteParameterValues (*document);
     parameters.replaceState (juce::ValueTree::fromXml (*document));

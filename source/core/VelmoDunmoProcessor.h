@@ -4,6 +4,7 @@
 #include "DunmoHostTransport.h"
 #include "DunmoLatencyFollower.h"
 #include "DunmoMidiInOut.h"
+#include "DunmoPresetSession.h"
 #include "DunmoParameterReader.h"
 #include "DunmoPumpEngine.h"
 #include "DunmoTriggerSource.h"
@@ -58,6 +59,12 @@ public:
     DunmoCurveSlots& getCurveSlots() noexcept;
     const DunmoCurveSlots& getCurveSlots() const noexcept;
 
+    // The preset last loaded and the A/B compare's other side, saved with the session.
+    DunmoPresetSession& getPresetSession() noexcept
+    {
+        return presetSession;
+    }
+
     // The host-automatable parameters: what the editor's controls attach to and the tools set.
     juce::AudioProcessorValueTreeState& getParameterState() noexcept;
     const juce::AudioProcessorValueTreeState& getParameterState() const noexcept;
@@ -95,6 +102,7 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     const DunmoParameterReader reader;
     DunmoCurveSlots curveSlots;
+    DunmoPresetSession presetSession;
 
     // Published once per block by the audio thread for the editor.
     std::atomic<float> currentPhase { 0.0f };

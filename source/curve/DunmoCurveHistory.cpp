@@ -39,6 +39,27 @@ std::optional<int> DunmoCurveHistory::redoSlot() const noexcept
     return redoSteps.back().slot;
 }
 
+namespace
+{
+std::vector<int> slotsOf (const std::vector<DunmoCurveHistory::Entry>& together)
+{
+    std::vector<int> result;
+    for (const auto& entry : together)
+        result.push_back (entry.slot);
+    return result;
+}
+} // namespace
+
+std::vector<int> DunmoCurveHistory::undoTogetherSlots() const
+{
+    return canUndo() ? slotsOf (undoSteps.back().together) : std::vector<int> {};
+}
+
+std::vector<int> DunmoCurveHistory::redoTogetherSlots() const
+{
+    return canRedo() ? slotsOf (redoSteps.back().together) : std::vector<int> {};
+}
+
 std::optional<DunmoCurveHistory::Entry> DunmoCurveHistory::undo (Entry current)
 {
     applyPendingClear();

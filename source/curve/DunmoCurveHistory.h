@@ -21,6 +21,9 @@ public:
         // How many restores the slots had seen when the step was read: a step read before a
         // restore is refused.
         int restoreCount = 0;
+        // Other slots that change with this one in the same step (a preset changes them all),
+        // each as it was; empty for an edit of one slot.
+        std::vector<Entry> together {};
     };
 
     // Oldest steps are dropped beyond this many.
@@ -37,6 +40,10 @@ public:
     // opposite step must keep.
     std::optional<int> undoSlot() const noexcept;
     std::optional<int> redoSlot() const noexcept;
+    // The slots the next undo or redo changes beside its own, whose current curves the opposite
+    // step must keep too.
+    std::vector<int> undoTogetherSlots() const;
+    std::vector<int> redoTogetherSlots() const;
 
     // The state to go back to, if any; `current` becomes the step that redo brings back.
     std::optional<Entry> undo (Entry current);

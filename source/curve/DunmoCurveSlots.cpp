@@ -156,13 +156,52 @@ bool DunmoCurveSlots::recordStep (DunmoCurveHistory::Entry before)
     return history.record (std::move (before));
 }
 
+bool DunmoCurveSlots::setAllCurves (const std::array<DunmoState::CurveAndPreset, slotCount>& all, int newEditedSlot)
+{
+    std::array<DunmoCurve, slotCount> sanitised;
+    for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
+        sanitised[slot] = sanitisedCopy (all[slot].curve);
+
+    const auto edited = getEditedSlot();
+    auto before = getSnapshot (edited);
+    DunmoCurveHistory::Entry step { std::move (before.curve), before.presetIndex, edited, before.restoreCount };
+
+    for (int slot = 0; slot < slotCount; ++slot)
+        if (slot != edited)
+            step.together.push_back ({ getCurve (slot), getPresetIndex (slot), slot, before.restoreCount });
+
+    if (! recordStep (std::move (step)))
+        return false;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (curveLock);
+        for (size_t slot = 0; slot < (size_t) slotCount; ++slot)
+            if (presets[slot].load() != all[slot].presetIndex || curves[slot].points != sanitised[slot].points)
+                store ((int) slot, std::move (sanitised[slot]), all[slot].presetIndex);
+    }
+
+    setEditedSlot (newEditedSlot);
+    return true;
+}
+
+namespace
+{
+void addTogether (DunmoCurveHistory::Entry& current, const std::vector<int>& slots, const DunmoCurveSlots& source)
+{
+    for (const auto slot : slots)
+        current.together.push_back ({ source.getCurve (slot), source.getPresetIndex (slot), slot, current.restoreCount });
+}
+} // namespace
+
 std::optional<DunmoCurveHistory::Entry> DunmoCurveSlots::takeUndoStep (DunmoCurveHistory::Entry current)
 {
+    addTogether (current, history.undoTogetherSlots(), *this);
     return history.undo (std::move (current));
 }
 
 std::optional<DunmoCurveHistory::Entry> DunmoCurveSlots::takeRedoStep (DunmoCurveHistory::Entry current)
 {
+    addTogether (current, history.redoTogetherSlots(), *this);
     return history.redo (std::move (current));
 }
 

@@ -78,8 +78,13 @@ public:
     std::optional<int> setCurveIfUnchanged (int slot, int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex);
     std::optional<int> setCurveIfUnchanged (int expectedVersion, const DunmoCurve& newCurve, int newPresetIndex);
 
+    // Every slot's curve and the edited slot at once, as a preset sets them: one undo step takes
+    // them all back. Returns false, storing nothing, when the step is refused (see recordStep).
+    bool setAllCurves (const std::array<DunmoState::CurveAndPreset, slotCount>& all, int newEditedSlot);
+
     // Undo and redo of curve edits, kept here so they outlive the editor window; message thread.
-    // A step read before the last restore is refused (false).
+    // A step read before the last restore is refused (false). `current` is the step's own slot as
+    // it is now; the slots that change with it are added here.
     bool recordStep (DunmoCurveHistory::Entry before);
     std::optional<DunmoCurveHistory::Entry> takeUndoStep (DunmoCurveHistory::Entry current);
     std::optional<DunmoCurveHistory::Entry> takeRedoStep (DunmoCurveHistory::Entry current);

@@ -54,6 +54,11 @@ bool DunmoCurveActions::store (const DunmoCurveHistory::Entry& entry, int expect
     // so the step taken from it or recorded into it goes with the rest.
     const auto stored = slots.setCurveIfUnchanged (entry.slot, expectedVersion, entry.curve, entry.presetIndex);
 
+    // A preset's step takes the other slots along; they are not on screen.
+    if (stored)
+        for (const auto& other : entry.together)
+            slots.setCurve (other.slot, other.curve, other.presetIndex);
+
     if (stored && showCurve)
         showCurve (entry.curve, entry.presetIndex, *stored);
 

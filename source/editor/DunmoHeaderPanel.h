@@ -1,10 +1,11 @@
 #pragma once
 
 #include "editor/DunmoEditorPanel.h"
+#include "editor/DunmoPresetBar.h"
 #include "look/VelmoVuArc.h"
 
-// The window's top row: the title block (drawn by the backdrop), the VU arc and the bypass toggle
-// with its REC lamp.
+// The window's top row: the title block (drawn by the backdrop), the preset bar, the VU arc and the
+// bypass toggle with its REC lamp.
 class DunmoHeaderPanel : public DunmoEditorPanel
 {
 public:
@@ -20,12 +21,18 @@ public:
     void refresh() override;
     void resized() override;
 
+    DunmoPresetBar& getPresetBar() noexcept
+    {
+        return presetBar;
+    }
+
 private:
     friend class VelmoDunmoEditorTestAccess;
 
     void refreshBypassLamp();
 
     VelmoVuArc vuArc;
+    DunmoPresetBar presetBar;
     juce::ToggleButton bypassToggle;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     juce::Rectangle<int> titleArea;

@@ -50,7 +50,15 @@ void VelmoTooltips::saveLanguage (int lang)
     const auto file = settingsFile();
     // A failed write only means the choice is not remembered; the switch has already changed.
     (void) file.getParentDirectory().createDirectory();
-    (void) file.replaceWithText (lang == 1 ? "tooltips=es\n" : "tooltips=en\n");
+    // The file holds other settings too (the preset favourites): only this line is replaced.
+    juce::StringArray lines;
+    if (file.existsAsFile())
+        lines.addLines (file.loadFileAsString());
+    juce::StringArray kept { lang == 1 ? "tooltips=es" : "tooltips=en" };
+    for (const auto& line : lines)
+        if (line.isNotEmpty() && ! line.startsWith ("tooltips="))
+            kept.add (line);
+    (void) file.replaceWithText (kept.joinIntoString ("\n") + "\n");
 }
 
 void VelmoTooltips::applyEntry (const TipEntry& entry) const

@@ -23,12 +23,13 @@ fi
 # The framework's generator writes a few statements the schemas do not allow, all harmless to
 # hosts: enumeration and toggled port properties on parameters (hosts read them to offer a
 # drop-down or a switch), doap fields on the plug-in, a swapped UI feature and extension, and
-# the program property of its preset. Anything else the validator finds is an error of ours.
+# the program property of its preset, and the state property of the factory presets (the wrapper's
+# own key, which no vocabulary defines). Anything else the validator finds is an error of ours.
 awk '
     function settle() { if (block != "" && block !~ allowed) { print block; bad = 1 } block = "" }
     BEGIN {
         allowed = "lv2core#portProperty\\n[^\\n]*lv2core#(enumeration|toggled)$"
-        allowed = allowed "|doap#(maintainer|release)\\n|ui#noUserResize$|options#interface$|:Program\\n"
+        allowed = allowed "|doap#(maintainer|release)\\n|ui#noUserResize$|options#interface$|:Program\\n|#StateString\\n"
     }
     /^error:/ { settle(); block = $0; next }
     /^(Found|Skipping)/ { settle(); next }
@@ -37,6 +38,11 @@ awk '
 
 LV2_PATH="$work/lv2" lv2info "$uri" > "$work/info.log"
 grep -q "Name: *Korrand Dunmo$" "$work/info.log" || { cat "$work/info.log"; echo "lv2info does not show the plug-in"; exit 1; }
+# The factory presets are in hosts' preset menus, each with a label.
+presets=$(awk '/^\tPresets:/ { listed = 1; next } listed && /^\t         [^ ]/ { n++; next } { listed = 0 } END { print n + 0 }' "$work/info.log")
+if [ "$presets" -lt 40 ] || ! grep -q "Sidechain: Classic Quarter Pump" "$work/info.log"; then
+    cat "$work/info.log"; echo "lv2info lists $presets factory presets"; exit 1
+fi
 
 # One line per scale point: parameter, minimum, maximum, value, label.
 sordi -i turtle -o ntriples "file://$work/lv2/dunmo.lv2/dsp.ttl" > "$work/dsp.nt"

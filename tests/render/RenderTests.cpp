@@ -1443,3 +1443,61 @@ TEST_F (RenderTest, SignalDuringLoadingEndsTheRun)
     pipe.deleteFile();
 }
 } // namespace
+
+// A whole preset saved from the options, listed, and loaded back by its file or its name; the
+// per-slot --preset keeps its meaning beside it.
+TEST_F (RenderTest, WholePresetsAreSavedListedAndLoadedByFileOrName)
+{
+    const auto library = dir.getChildFile ("library");
+    setenv ("DUNMO_PRESET_FOLDER", library.getFullPathName().toRawUTF8(), 1);
+
+    auto run = runRender ({ "--save-preset", path ("Mine.dunmopreset"), "--depth", "40", "--preset", "3=Bounce", "--band", "high" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (library.getChildFile ("Bass").createDirectory());
+    ASSERT_TRUE (dir.getChildFile ("Mine.dunmopreset").copyFileTo (library.getChildFile ("Bass").getChildFile ("Mine.dunmopreset")));
+    dir.getChildFile ("Broken.dunmopreset").replaceWithText ("<DUNMOPRESET version=\"1\"");
+
+    run = runRender ({ "--list-presets" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("factory  Sidechain / Classic Quarter Pump")) << run.output;
+    EXPECT_TRUE (run.output.contains ("user     Bass / Mine")) << run.output;
+
+    const auto stateAfter = [this] (const juce::StringArray& options)
+    {
+        juce::StringArray arguments { "--save-state", path ("state.bin") };
+        arguments.addArray (options);
+        const auto result = runRender (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        juce::MemoryBlock state;
+        dir.getChildFile ("state.bin").loadFileAsData (state);
+        auto processor = std::make_unique<VelmoDunmoProcessor>();
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        return processor;
+    };
+
+    for (const auto& given : { path ("Mine.dunmopreset"), juce::String ("mine") })
+    {
+        SCOPED_TRACE (given);
+        const auto processor = stateAfter ({ "--preset", given });
+        EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue (ParamIDs::depth)->load(), 40.0f);
+        EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue (ParamIDs::band)->load(), 2.0f);
+        EXPECT_EQ (processor->getCurveSlots().getPresetIndex (2), 5);
+    }
+
+    // A factory preset by name, then options on top of it; and a curve for slot 1 as before.
+    auto processor = stateAfter ({ "--preset", "low band pump", "--crossover", "99" });
+    EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue (ParamIDs::band)->load(), 1.0f);
+    EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue (ParamIDs::crossover)->load(), 99.0f);
+    processor = stateAfter ({ "--preset", "2" });
+    EXPECT_EQ (processor->getCurveSlots().getPresetIndex (0), 2);
+
+    run = runRender ({ "--preset", "No Such Thing", "--save-state", path ("x.bin") });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("neither a preset's name nor a file")) << run.output;
+    run = runRender ({ "--preset", path ("Broken.dunmopreset"), "--save-state", path ("x.bin") });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("Broken.dunmopreset")) << run.output;
+    EXPECT_FALSE (dir.getChildFile ("x.bin").exists());
+
+    unsetenv ("DUNMO_PRESET_FOLDER");
+}

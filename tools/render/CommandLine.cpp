@@ -45,6 +45,24 @@ void addForSlot (std::map<int, Value>& values, const juce::String& option, const
         usageError (option + " is given twice for slot " + juce::String (slot));
 }
 
+// A curve for a slot, as --preset has always taken: "N=..." or a factory curve's name or index.
+bool namesSlotCurve (const juce::String& text)
+{
+    const auto prefix = text.upToFirstOccurrenceOf ("=", false, false);
+    if (text.containsChar ('=') && prefix.isNotEmpty() && prefix.containsOnly ("0123456789"))
+        return true;
+
+    const auto trimmed = text.trim();
+    if (trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789"))
+        return true;
+
+    for (int i = 0; i < factoryCurveCount(); ++i)
+        if (factoryCurveName (i).equalsIgnoreCase (trimmed))
+            return true;
+
+    return false;
+}
+
 juce::String textArgument (const juce::String& text)
 {
     return text;
@@ -155,7 +173,19 @@ RenderSettings CommandLine::parse (const juce::StringArray& arguments)
         else if (argument == "--save-state")
             settings.saveState = fileArgument (value());
         else if (argument == "--preset")
-            addForSlot (settings.presets, argument, value(), textArgument);
+        {
+            const auto text = value();
+            if (namesSlotCurve (text))
+                addForSlot (settings.presets, argument, text, textArgument);
+            else if (settings.wholePreset.isNotEmpty())
+                usageError ("--preset names a whole preset once; " + settings.wholePreset + " was given before");
+            else
+                settings.wholePreset = text;
+        }
+        else if (argument == "--list-presets")
+            settings.listPresets = flag();
+        else if (argument == "--save-preset")
+            settings.savePreset = fileArgument (value());
         else if (argument == "--tempo")
             settings.tempoBpm = numberArgument (argument, value(), 20.0, 400.0);
         else if (argument == "--format")
@@ -230,7 +260,8 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
          << "  --curve [N=]FILE     an XML pump curve (a CURVE element with P points) for slot N, 1 to\n"
          << "                       8 (default 1); give it once per slot\n"
          << "  --state FILE         load a saved plug-in state first\n"
-         << "  --save-state FILE    write the plug-in state after the options are applied\n\n"
+         << "  --save-state FILE    write the plug-in state after the options are applied\n"
+         << "  --save-preset FILE   write the setting the options make as a preset (.dunmopreset)\n\n"
          << "Batch (several inputs or a folder; -o names the output folder, made if missing):\n"
          << "  --format F           type of the outputs: wav, aiff, flac, ogg, opus or mp3 (default:\n"
          << "                       each input's own); each output keeps its input's name\n"
@@ -244,6 +275,11 @@ juce::String CommandLine::usage (VelmoDunmoProcessor& processor)
          << "  -q, --quiet          no progress bar, notes or summary\n"
          << "  -h, --help           this text\n"
          << "  --version            the program's name and version\n\n"
+         << "Presets:\n"
+         << "  --preset NAME|FILE   a whole preset (every parameter but bypass, the eight curves),\n"
+         << "                       applied after --state and before the other options: a factory\n"
+         << "                       or user preset's name, or a .dunmopreset file\n"
+         << "  --list-presets       list the factory and user presets by category, and stop\n\n"
          << "Curve:\n"
          << "  --preset [N=]NAME|INDEX\n"
          << "                       a factory curve for slot N, 1 to 8 (default 1):";

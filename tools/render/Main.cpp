@@ -13,6 +13,7 @@
 #include "core/ParamIDs.h"
 #include "curve/DunmoCurveFile.h"
 #include "curve/DunmoCurveMessages.h"
+#include "curve/DunmoPresetLibrary.h"
 #include "curve/DunmoState.h"
 #include "curve/FactoryCurves.h"
 
@@ -149,10 +150,64 @@ void refuseClashes (const RenderSettings& settings, const juce::Array<juce::File
     }
 }
 
+// A factory or user preset by name, else a file; every file goes through the editor's reader.
+void loadWholePreset (VelmoDunmoProcessor& processor, const juce::String& text)
+{
+    const DunmoPresetLibrary library;
+    std::optional<DunmoPresetLibrary::Entry> named;
+
+    for (const auto& entry : library.list())
+        if (! named.has_value() && entry.name.equalsIgnoreCase (text.trim()))
+            named = entry;
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    const auto result = named.has_value() ? library.load (*named) : DunmoPresetFile::load (file);
+
+    if (! result.preset.has_value())
+    {
+        // The value may have been meant as a slot's curve, as --preset has always taken.
+        if (! named.has_value() && result.problem == DunmoPreset::Problem::fileMissing)
+        {
+            juce::StringArray curves;
+            for (int i = 0; i < factoryCurveCount(); ++i)
+                curves.add ("\"" + factoryCurveName (i) + "\"");
+            throw RenderError (("--preset: \"" + text + "\" is neither a preset's name nor a file (see --list-presets), nor a factory curve (an index 0 to "
+                                + juce::String (factoryCurveCount() - 1) + " or one of " + curves.joinIntoString (", ") + ")")
+                                   .toStdString(),
+                               RenderError::usage);
+        }
+
+        throw RenderError (("cannot read preset " + (named.has_value() ? "\"" + named->name + "\"" : pathOf (file)) + ": " + DunmoPreset::describe (result.problem, result.detail)).toStdString());
+    }
+
+    result.preset->applyTo (processor.getParameterState(), processor.getCurveSlots());
+}
+
+void listPresets()
+{
+    for (const auto& entry : DunmoPresetLibrary().list())
+        std::cout << (entry.factory ? "factory  " : "user     ") << (entry.category.isEmpty() ? juce::String ("-") : entry.category) << " / " << entry.name << "\n";
+}
+
+// Written when the run has done its work, as the state is.
+void savePreset (VelmoDunmoProcessor& processor, const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+
+    auto preset = DunmoPreset::capture (processor.getParameterState(), processor.getCurveSlots());
+    preset.name = file.getFileNameWithoutExtension();
+    const auto result = DunmoPresetFile::save (preset, file);
+    if (result.problem != DunmoPreset::Problem::none)
+        throw RenderError (("cannot write preset " + pathOf (file) + ": " + DunmoPreset::describe (result.problem, result.detail)).toStdString());
+}
+
 void configure (VelmoDunmoProcessor& processor, const RenderSettings& settings)
 {
     if (settings.state != juce::File())
         loadState (processor, settings.state);
+    if (settings.wholePreset.isNotEmpty())
+        loadWholePreset (processor, settings.wholePreset);
     for (const auto& [slot, text] : settings.presets)
         loadPreset (processor, slot, text);
     for (const auto& [slot, file] : settings.curves)
@@ -212,7 +267,7 @@ int renderOne (VelmoDunmoProcessor& processor, const RenderSettings& settings, C
     if (settings.midiOut != juce::File() && (int) readParameter (processor, ParamIDs::trigger) != 2)
         throw RenderError ("--midi-out writes the kicks the audio trigger detects; give --trigger audio with it (see --help)", RenderError::usage);
 
-    refuseClashes (settings, inputs, { { settings.output, "the output" }, { settings.png, "the gain plot" }, { settings.midiOut, "the MIDI out file" }, { settings.saveState, "the saved state" } });
+    refuseClashes (settings, inputs, { { settings.output, "the output" }, { settings.png, "the gain plot" }, { settings.midiOut, "the MIDI out file" }, { settings.saveState, "the saved state" }, { settings.savePreset, "the saved preset" } });
 
     FileRenderer renderer (settings, console);
     noteUnusedTriggers (processor, settings, console);
@@ -233,6 +288,7 @@ int renderOne (VelmoDunmoProcessor& processor, const RenderSettings& settings, C
     const auto outcome = renderer.render (processor, settings.demo ? juce::File() : inputs.getFirst(), settings.output, progress);
     if (state != nullptr)
         state->commit();
+    savePreset (processor, settings.savePreset);
     console.finishProgress();
     console.result (outcome.summary);
     return 0;
@@ -245,7 +301,7 @@ int renderBatch (VelmoDunmoProcessor& processor, const RenderSettings& settings,
 
     const auto items = Batch::plan (settings);
     juce::Array<juce::File> inputs;
-    std::vector<NamedFile> outputs { { settings.saveState, "the saved state" } };
+    std::vector<NamedFile> outputs { { settings.saveState, "the saved state" }, { settings.savePreset, "the saved preset" } };
     for (const auto& item : items)
     {
         inputs.add (item.input);
@@ -274,6 +330,8 @@ int renderBatch (VelmoDunmoProcessor& processor, const RenderSettings& settings,
     // The files that failed were reported; the state still describes the ones written.
     if (state != nullptr && status != RenderError::interrupted)
         state->commit();
+    if (status != RenderError::interrupted)
+        savePreset (processor, settings.savePreset);
     return status;
 }
 
@@ -308,6 +366,12 @@ int run (int argc, char* argv[])
             return 0;
         }
 
+        if (settings.listPresets)
+        {
+            listPresets();
+            return 0;
+        }
+
         configure (processor, settings);
 
         // Only what follows checks for a signal; until here one ends the process at once.
@@ -315,13 +379,15 @@ int run (int argc, char* argv[])
 
         if (! settings.demo && settings.inputs.isEmpty())
         {
-            if (settings.saveState == juce::File())
+            if (settings.saveState == juce::File() && settings.savePreset == juce::File())
                 throw RenderError ("no input file: give IN.wav or --demo (see --help)", RenderError::usage);
 
-            refuseClashes (settings, {}, { { settings.saveState, "the saved state" } });
+            refuseClashes (settings, {}, { { settings.saveState, "the saved state" }, { settings.savePreset, "the saved preset" } });
             const auto state = writeState (processor, settings.saveState);
             throwIfInterrupted();
-            state->commit();
+            if (state != nullptr)
+                state->commit();
+            savePreset (processor, settings.savePreset);
             return 0;
         }
 

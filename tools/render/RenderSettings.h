@@ -13,6 +13,8 @@ struct RenderSettings
     juce::File output, sidechain, midi, midiOut, png, state, saveState;
     std::map<int, juce::File> curves;                                   // by slot, 0-based
     std::map<int, juce::String> presets;                                // by slot, 0-based
+    juce::String wholePreset;                                           // a whole preset: factory or user name, or a file
+    juce::File savePreset;
     juce::String format;                                                // for outputs written into a folder; empty: each input's own
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // option name, text
     double tempoBpm = 120.0;
@@ -23,4 +25,5 @@ struct RenderSettings
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool listPresets = false;
 };
