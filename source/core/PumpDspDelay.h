@@ -23,8 +23,7 @@ struct DelayRing
         if (length <= delay && from + length <= size && write + length <= size
             && (from + length <= write || write + length <= from))
         {
-            std::copy (io, io + length, data + write);
-            std::copy (data + from, data + from + length, io);
+            exchange (io, data + write, data + from, length);
             write = (write + length) & mask;
             return;
         }
@@ -65,6 +64,17 @@ struct DelayRing
     }
 
 private:
+    // One pass instead of a copy in and a copy out: the three spans are apart.
+    static void exchange (float* __restrict io, float* __restrict in, const float* __restrict out, int length) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+        {
+            const auto older = out[k];
+            in[k] = io[k];
+            io[k] = older;
+        }
+    }
+
     // The longest run taken at once: what the ring hands out is kept on the stack meanwhile.
     static constexpr int runLength = 64;
 
