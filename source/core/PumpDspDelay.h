@@ -19,12 +19,19 @@ struct DelayRing
         const auto from = (write - delay) & mask;
 
         // Almost every call: all of it comes from the ring, and the span read and the span written
-        // neither wrap nor meet, so the input can go in before the output comes out.
+        // neither wrap nor meet, so the input can go in as the output comes out.
         if (length <= delay && from + length <= size && write + length <= size
             && (from + length <= write || write + length <= from))
         {
             exchange (io, data + write, data + from, length);
             write = (write + length) & mask;
+            return;
+        }
+
+        // The same where one of the spans wraps: in pieces between the wraps.
+        if (length <= delay && delay + length <= size)
+        {
+            exchangeAcrossWrap (io, length, from);
             return;
         }
 
@@ -72,6 +79,20 @@ private:
             const auto older = out[k];
             in[k] = io[k];
             io[k] = older;
+        }
+    }
+
+    DUNMO_RARE void exchangeAcrossWrap (float* io, int length, int from) noexcept
+    {
+        const auto size = mask + 1;
+
+        for (int done = 0; done < length;)
+        {
+            const auto n = std::min ({ length - done, size - from, size - write });
+            exchange (io + done, data + write, data + from, n);
+            done += n;
+            from = (from + n) & mask;
+            write = (write + n) & mask;
         }
     }
 
