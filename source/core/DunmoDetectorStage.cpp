@@ -31,8 +31,7 @@ void DunmoDetectorStage::startBlock (bool detectingNow, const float* left, const
     }
 
     // The band and threshold rarely move: their exponentials are worked out again only when they do.
-    if (! coefficientsCurrent || listening.thresholdDb != coefficientsFor.thresholdDb || listening.highCutHz != coefficientsFor.highCutHz
-        || listening.lowCutHz != coefficientsFor.lowCutHz || listening.holdMs != coefficientsFor.holdMs)
+    if (! coefficientsCurrent || listening.thresholdDb != coefficientsFor.thresholdDb || listening.highCutHz != coefficientsFor.highCutHz || listening.lowCutHz != coefficientsFor.lowCutHz || listening.holdMs != coefficientsFor.holdMs)
     {
         coefficients = PumpDsp::kickCoefficients (sampleRate, listening.thresholdDb, listening.highCutHz, listening.lowCutHz,
                                                   listening.holdMs);

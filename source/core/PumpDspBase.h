@@ -26,7 +26,7 @@
 #if defined(__GNUC__)
     #define DUNMO_RARE __attribute__ ((noinline))
 #elif defined(_MSC_VER)
-    #define DUNMO_RARE __declspec (noinline)
+    #define DUNMO_RARE __declspec(noinline)
 #else
     #define DUNMO_RARE
 #endif

@@ -3,9 +3,8 @@
 #include "PumpDspGains.h"
 
 // The detector's chain from sample to sample is its cost: packing its two filter sections into
-// one vector register, as the compiler's straight-line vectoriser may, only lengthens it. Its loop
-// starts on a cache line, so that its speed does not move with whatever code lands before it
-// (a tenth, from one build to the next).
+// one vector register, as the compiler's straight-line vectoriser may, only lengthens it. The loop
+// starts on a cache line, so that how its lines fall does not depend on the code placed before it.
 #if defined(__GNUC__) && ! defined(__clang__)
     #define DUNMO_SCALAR_LOOP __attribute__ ((optimize ("no-tree-slp-vectorize"), aligned (64)))
 #elif defined(__clang__)
