@@ -310,6 +310,7 @@ TEST (Kernels, DelayRingMatchesTheOneSampleRule)
         { "ring of one sample", 0, 10, 1, 0, true },
         { "pushes between delayed chunks", 240, 64, 256, 100, true },
         { "odd chunks, short delay, pushes", 5, 37, 128, 127, true },
+        { "odd chunks, the read and the written span each across the wrap", 200, 37, 256, 250, false },
     };
 
     for (const auto& c : cases)

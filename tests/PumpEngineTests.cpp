@@ -565,11 +565,29 @@ TEST (PumpEngine, TriggerBandAndHoldChooseWhichHitsFire)
         { 0.0f, 16000.0f, 60.0f, 20, 0 },            // both
     };
 
-    for (const auto& c : cases)
+    // Each setting in a fresh engine, and in one that heard the drums with the setting before it
+    // (then a second of silence): a setting that changes between blocks takes effect at once.
+    for (const auto changed : { false, true })
+    for (size_t k = 0; k < std::size (cases); ++k)
     {
+        const auto& c = cases[k];
+        const auto& before = cases[(k + std::size (cases) - 1) % std::size (cases)];
         Engine e;
         e.settings.triggerMode = DunmoPumpEngine::audioTrigger;
         e.settings.reportKicks = true;
+
+        if (changed)
+        {
+            e.settings.triggerLowCutHz = before.lowCutHz;
+            e.settings.triggerHighCutHz = before.highCutHz;
+            e.settings.triggerHoldMs = before.holdMs;
+            const std::vector<float> silence (48000, 0.0f);
+            for (int start = 0; start < length; start += 480)
+                e.run (480, 1.0f, {}, drums.data() + start);
+            for (int start = 0; start < 48000; start += 480)
+                e.run (480, 1.0f, {}, silence.data() + start);
+        }
+
         e.settings.triggerLowCutHz = c.lowCutHz;
         e.settings.triggerHighCutHz = c.highCutHz;
         e.settings.triggerHoldMs = c.holdMs;
@@ -582,7 +600,8 @@ TEST (PumpEngine, TriggerBandAndHoldChooseWhichHitsFire)
                 hits.push_back (start + e.engine.getKickRestarts()[i].sample);
         }
 
-        SCOPED_TRACE (juce::String (c.lowCutHz) + " to " + juce::String (c.highCutHz) + " Hz, hold " + juce::String (c.holdMs));
+        SCOPED_TRACE (juce::String (c.lowCutHz) + " to " + juce::String (c.highCutHz) + " Hz, hold " + juce::String (c.holdMs)
+                      + (changed ? ", changed from the setting before" : ""));
         ASSERT_EQ ((int) hits.size(), c.expectedHits);
         // Without lookahead a hit's note goes out once its first 10 ms (480 samples) are measured.
         EXPECT_NEAR (hits.front(), c.firstAt + 480, 240);

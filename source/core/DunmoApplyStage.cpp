@@ -41,4 +41,5 @@ void DunmoApplyStage::startBlock (const Mix& mix) noexcept
     delta = mix.delta;
     bypassTarget = mix.bypass ? 1.0f : 0.0f;
     fadingBlock = fade != 0.0f || mix.bypass;
+    plainBlock = ! fadingBlock && ! delta && stereoMode == stereoLeftRight;
 }

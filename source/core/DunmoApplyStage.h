@@ -52,6 +52,52 @@ public:
     DUNMO_CHUNK_INLINE void process (float* left, float* right, const float* gainsLeft, const float* gainsRight, const float* heard,
                                      int length) noexcept
     {
+        // Almost every chunk only has its gains put on and its trim.
+        if (plainBlock && heard == nullptr)
+        {
+            if (bandMode == fullBand)
+            {
+                Kernels::applyGains (left, gainsLeft, mixFraction, length);
+                Kernels::applyGains (right, gainsRight, mixFraction, length);
+            }
+            else
+            {
+                applyToBand<Kernels, false> (left, right, gainsLeft, gainsRight, nullptr, nullptr, length);
+            }
+
+            outputGain.process (left, right, length);
+        }
+        else
+        {
+            processWithExtras<Kernels> (left, right, gainsLeft, gainsRight, heard, length);
+        }
+    }
+
+    void finishBlock() noexcept
+    {
+        // One NaN or infinite input sample would otherwise leave the split bands silent until the
+        // host prepares again.
+        if (splitAsked && ! crossover.isFinite())
+            crossover.reset();
+    }
+
+    // Bypassed, and past the fade into it: a block now only passes the input on.
+    bool isBypassComplete() const noexcept
+    {
+        return fade >= 1.0f;
+    }
+    // The cutoff the band split runs at; -1 until a Low or High block after prepare sets one.
+    float getCrossoverHz() const noexcept
+    {
+        return crossoverHz;
+    }
+
+private:
+    // A chunk with delta, mid or side, listen or a bypass fade.
+    template <typename Kernels>
+    DUNMO_RARE void processWithExtras (float* left, float* right, const float* gainsLeft, const float* gainsRight,
+                                       const float* heard, int length) noexcept
+    {
         const auto fading = fadingBlock && (fade != 0.0f || bypassTarget != 0.0f);
         const auto midSide = stereoMode != stereoLeftRight;
         alignas (32) float dryLeft[chunkSize], dryRight[chunkSize], dryMidSideLeft[chunkSize], dryMidSideRight[chunkSize];
@@ -91,9 +137,13 @@ public:
                 PumpDsp::subtractFrom (deltaDryRight, right, length);
             }
         }
+        else if (delta)
+        {
+            applyToBand<Kernels, true> (left, right, gainsLeft, gainsRight, deltaDryLeft, deltaDryRight, length);
+        }
         else
         {
-            applyToBand<Kernels> (left, right, gainsLeft, gainsRight, deltaDryLeft, deltaDryRight, length);
+            applyToBand<Kernels, false> (left, right, gainsLeft, gainsRight, nullptr, nullptr, length);
         }
 
         if (midSide)
@@ -113,27 +163,7 @@ public:
             fade = PumpDsp::crossfadeToDry (left, right, dryLeft, dryRight, fade, bypassTarget, bypassStep, length);
     }
 
-    void finishBlock() noexcept
-    {
-        // One NaN or infinite input sample would otherwise leave the split bands silent until the
-        // host prepares again.
-        if (splitAsked && ! crossover.isFinite())
-            crossover.reset();
-    }
-
-    // Bypassed, and past the fade into it: a block now only passes the input on.
-    bool isBypassComplete() const noexcept
-    {
-        return fade >= 1.0f;
-    }
-    // The cutoff the band split runs at; -1 until a Low or High block after prepare sets one.
-    float getCrossoverHz() const noexcept
-    {
-        return crossoverHz;
-    }
-
-private:
-    template <typename Kernels>
+    template <typename Kernels, bool withDelta>
     void applyToBand (float* left, float* right, const float* gainsLeft, const float* gainsRight, const float* dryLeft,
                       const float* dryRight, int length) noexcept
     {
@@ -146,7 +176,7 @@ private:
         Kernels::applyBandGains (right, low ? lowR : highR, low ? highR : lowR, gainsRight, mixFraction, length);
 
         // The dry signal along the same path is the split bands summed, unpumped.
-        if (delta)
+        if constexpr (withDelta)
         {
             PumpDsp::bandDelta (dryLeft, lowL, highL, mixFraction, left, length);
             PumpDsp::bandDelta (dryRight, lowR, highR, mixFraction, right, length);
@@ -163,6 +193,8 @@ private:
     float fade = 0.0f;
     float bypassStep = 1.0f / 441.0f, bypassTarget = 0.0f;
     bool fadingBlock = false;
+    // No delta, mid or side, and no bypass fade.
+    bool plainBlock = true;
 
     int bandMode = fullBand, stereoMode = stereoLeftRight;
     // Any band but the full one sets the split's cutoff, as the readout reports it.

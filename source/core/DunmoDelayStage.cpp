@@ -37,3 +37,26 @@ void DunmoDelayStage::setLookahead (int samples) noexcept
 
     lookaheadSamples = samples;
 }
+
+void DunmoDelayStage::delayAudioAhead (float* left, float* right, float* heard, int length) noexcept
+{
+    audioLeft.process (left, length, lookaheadSamples);
+    audioRight.process (right, length, lookaheadSamples);
+
+    if (heardRunning)
+        heardRing.process (heard, length, lookaheadSamples);
+}
+
+void DunmoDelayStage::delayGainsAhead (float* left, float* right, int length, bool delayed) noexcept
+{
+    if (delayed)
+    {
+        gainsLeft.process (left, length, lookaheadSamples);
+        gainsRight.process (right, length, lookaheadSamples);
+    }
+    else
+    {
+        gainsLeft.push (left, length);
+        gainsRight.push (right, length);
+    }
+}

@@ -41,36 +41,23 @@ public:
     // The chunk's audio, and what the detector heard in it while Listen is on, delayed in place.
     void delayAudio (float* left, float* right, float* heard, int length) noexcept
     {
-        if (lookaheadSamples == 0)
-            return;
-
-        audioLeft.process (left, length, lookaheadSamples);
-        audioRight.process (right, length, lookaheadSamples);
-
-        if (heardRunning)
-            heardRing.process (heard, length, lookaheadSamples);
+        if (lookaheadSamples > 0)
+            delayAudioAhead (left, right, heard, length);
     }
 
     // The chunk's gains: delayed in place where `delayed`, else only kept current, so that a switch
     // to Sync or MIDI takes up from recent gains.
     void delayGains (float* left, float* right, int length, bool delayed) noexcept
     {
-        if (lookaheadSamples == 0)
-            return;
-
-        if (delayed)
-        {
-            gainsLeft.process (left, length, lookaheadSamples);
-            gainsRight.process (right, length, lookaheadSamples);
-        }
-        else
-        {
-            gainsLeft.push (left, length);
-            gainsRight.push (right, length);
-        }
+        if (lookaheadSamples > 0)
+            delayGainsAhead (left, right, length, delayed);
     }
 
 private:
+    // Out of the chunk loop: a block without lookahead runs none of it.
+    void delayAudioAhead (float* left, float* right, float* heard, int length) noexcept;
+    void delayGainsAhead (float* left, float* right, int length, bool delayed) noexcept;
+
     std::vector<float> storage;
     PumpDsp::DelayRing audioLeft, audioRight, heardRing, gainsLeft, gainsRight;
     int lookaheadSamples = 0;

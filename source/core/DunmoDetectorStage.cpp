@@ -3,6 +3,7 @@
 void DunmoDetectorStage::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    coefficientsCurrent = false;
     kickRestartCount = 0;
     noteWindowSamples = (int) std::lround (PumpDsp::kickNoteWindowSeconds * sampleRate);
     onsetLagSamples = std::max (1, (int) std::lround (PumpDsp::kickOnsetLagSeconds * sampleRate));
@@ -29,8 +30,15 @@ void DunmoDetectorStage::startBlock (bool detectingNow, const float* left, const
         return;
     }
 
-    coefficients = PumpDsp::kickCoefficients (sampleRate, listening.thresholdDb, listening.highCutHz, listening.lowCutHz,
-                                              listening.holdMs);
+    // The band and threshold rarely move: their exponentials are worked out again only when they do.
+    if (! coefficientsCurrent || listening.thresholdDb != coefficientsFor.thresholdDb || listening.highCutHz != coefficientsFor.highCutHz || listening.lowCutHz != coefficientsFor.lowCutHz || listening.holdMs != coefficientsFor.holdMs)
+    {
+        coefficients = PumpDsp::kickCoefficients (sampleRate, listening.thresholdDb, listening.highCutHz, listening.lowCutHz,
+                                                  listening.holdMs);
+        coefficientsFor = listening;
+        coefficientsCurrent = true;
+    }
+
     listen = listening.listen;
     reportKicks = listening.reportKicks;
     lookahead = lookaheadSamples;
@@ -42,10 +50,15 @@ void DunmoDetectorStage::startBlock (bool detectingNow, const float* left, const
                                 : 0;
 }
 
-void DunmoDetectorStage::trackedChunk (int chunkStart, int length, DunmoClockStage::Arrivals& kicks, float* heard) noexcept
+void DunmoDetectorStage::trackedChunk (int chunkStart, int length, DunmoClockStage::Arrivals& kicks, float* heardOut) noexcept
 {
     // The state and settings in locals for the loop: the arrivals and what is heard are written
     // through pointers that could alias the members, and every sample would reload and store them.
+    // Restricted, the pointers let the settings stay in registers too.
+    float* __restrict heard = heardOut;
+    int* __restrict arrivals = kicks.at;
+    int* __restrict delays = kicks.delay;
+    KickRestart* __restrict notes = kickRestarts.data();
     auto d = state;
     const auto& k = coefficients;
     const auto* left = sourceLeft;
@@ -66,8 +79,8 @@ void DunmoDetectorStage::trackedChunk (int chunkStart, int length, DunmoClockSta
         if (fired)
         {
             restartDelay = PumpDsp::kickRestartDelay (ahead, lead, d.rising, delay);
-            kicks.delay[count] = restartDelay;
-            kicks.at[count++] = i;
+            delays[count] = restartDelay;
+            arrivals[count++] = i;
         }
 
         if (report)
@@ -75,7 +88,7 @@ void DunmoDetectorStage::trackedChunk (int chunkStart, int length, DunmoClockSta
                                    [&] (float peak)
                                    {
                                        if (restarts < maxKickRestartsPerBlock)
-                                           kickRestarts[(size_t) restarts++] = { j, PumpDsp::kickVelocity (peak) };
+                                           notes[restarts++] = { j, PumpDsp::kickVelocity (peak) };
                                    });
     }
 

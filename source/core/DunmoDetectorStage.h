@@ -114,6 +114,9 @@ private:
     const float* sourceLeft = nullptr;
     const float* sourceRight = nullptr;
     PumpDsp::KickCoefficients coefficients;
+    // The settings `coefficients` were worked out for, at this sample rate.
+    Listening coefficientsFor;
+    bool coefficientsCurrent = false;
     // Low cut, listen, onset and level tracking: the detector's slower path.
     bool track = false, listen = false, reportKicks = false;
     int lookahead = 0, triggerDelay = 0, noteWindowSamples = 0, onsetLagSamples = 1;

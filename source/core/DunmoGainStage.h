@@ -58,6 +58,48 @@ public:
     template <typename Kernels>
     DUNMO_CHUNK_INLINE void process (const DunmoClockStage::Phases& phases, int length, float* gainsLeft, float* gainsRight) noexcept
     {
+        // Almost every chunk plays one slot throughout, in both channels.
+        if (stereoMode == stereoLeftRight && phases.slotsLeft.switchAt == 0 && phases.slotsRight.switchAt == 0)
+        {
+            const auto& left = slots[(size_t) phases.slotsLeft.after];
+            Kernels::targetGains (left.table.data(), left.segments, phases.left, gainsLeft, length, depthFraction);
+
+            if (phases.stereo)
+            {
+                const auto& right = slots[(size_t) phases.slotsRight.after];
+                Kernels::targetGains (right.table.data(), right.segments, phases.right, gainsRight, length, depthFraction);
+            }
+            else
+            {
+                std::copy (gainsLeft, gainsLeft + length, gainsRight);
+            }
+
+            Kernels::smoothGains (smoother, gainsLeft, gainsRight, length);
+        }
+        else
+        {
+            processSwitchingOrOneSided<Kernels> (phases, length, gainsLeft, gainsRight);
+        }
+    }
+
+    void finishBlock() noexcept
+    {
+        gainLeft = smoother.left;
+        gainRight = smoother.right;
+    }
+
+    // The gain of the channel that pumps, at the last sample.
+    float getGain() const noexcept
+    {
+        return stereoMode == stereoSide ? gainRight : gainLeft;
+    }
+
+private:
+    // A chunk that switches slots, or pumps only the mid or the side.
+    template <typename Kernels>
+    DUNMO_RARE void processSwitchingOrOneSided (const DunmoClockStage::Phases& phases, int length, float* gainsLeft,
+                                                float* gainsRight) noexcept
+    {
         lookUp<Kernels> (phases.left, phases.slotsLeft, gainsLeft, length);
 
         // Both channels share one phase outside Sync, so one lookup serves both.
@@ -80,19 +122,6 @@ public:
         Kernels::smoothGains (smoother, gainsLeft, gainsRight, length);
     }
 
-    void finishBlock() noexcept
-    {
-        gainLeft = smoother.left;
-        gainRight = smoother.right;
-    }
-
-    // The gain of the channel that pumps, at the last sample.
-    float getGain() const noexcept
-    {
-        return stereoMode == stereoSide ? gainRight : gainLeft;
-    }
-
-private:
     template <typename Kernels>
     void lookUp (const float* phases, const DunmoClockStage::SlotRun& run, float* gains, int length) const noexcept
     {

@@ -20,6 +20,17 @@
     #define DUNMO_CHUNK_INLINE inline
 #endif
 
+// What a chunk does only with a feature on (lookahead, listen, delta, mid or side, a bypass fade, a
+// slot switch) stays out of line: with all of it inlined the chunk loop outgrows the instruction
+// cache, and a default chunk pays in misses for code it never runs.
+#if defined(__GNUC__)
+    #define DUNMO_RARE __attribute__ ((noinline))
+#elif defined(_MSC_VER)
+    #define DUNMO_RARE __declspec(noinline)
+#else
+    #define DUNMO_RARE
+#endif
+
 namespace PumpDsp
 {
 // The engine works through a block in chunks of at most this many samples, one stage at a time:

@@ -19,13 +19,19 @@ struct DelayRing
         const auto from = (write - delay) & mask;
 
         // Almost every call: all of it comes from the ring, and the span read and the span written
-        // neither wrap nor meet, so the input can go in before the output comes out.
+        // neither wrap nor meet, so the input can go in as the output comes out.
         if (length <= delay && from + length <= size && write + length <= size
             && (from + length <= write || write + length <= from))
         {
-            std::copy (io, io + length, data + write);
-            std::copy (data + from, data + from + length, io);
+            exchange (io, data + write, data + from, length);
             write = (write + length) & mask;
+            return;
+        }
+
+        // The same where one of the spans wraps: in pieces between the wraps.
+        if (length <= delay && delay + length <= size)
+        {
+            exchangeAcrossWrap (io, length, from);
             return;
         }
 
@@ -65,6 +71,31 @@ struct DelayRing
     }
 
 private:
+    // One pass instead of a copy in and a copy out: the three spans are apart.
+    static void exchange (float* __restrict io, float* __restrict in, const float* __restrict out, int length) noexcept
+    {
+        for (int k = 0; k < length; ++k)
+        {
+            const auto older = out[k];
+            in[k] = io[k];
+            io[k] = older;
+        }
+    }
+
+    DUNMO_RARE void exchangeAcrossWrap (float* io, int length, int from) noexcept
+    {
+        const auto size = mask + 1;
+
+        for (int done = 0; done < length;)
+        {
+            const auto n = std::min ({ length - done, size - from, size - write });
+            exchange (io + done, data + write, data + from, n);
+            done += n;
+            from = (from + n) & mask;
+            write = (write + n) & mask;
+        }
+    }
+
     // The longest run taken at once: what the ring hands out is kept on the stack meanwhile.
     static constexpr int runLength = 64;
 

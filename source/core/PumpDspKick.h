@@ -3,9 +3,12 @@
 #include "PumpDspGains.h"
 
 // The detector's chain from sample to sample is its cost: packing its two filter sections into
-// one vector register, as the compiler's straight-line vectoriser may, only lengthens it.
+// one vector register, as the compiler's straight-line vectoriser may, only lengthens it. The loop
+// starts on a cache line, so that how its lines fall does not depend on the code placed before it.
 #if defined(__GNUC__) && ! defined(__clang__)
-    #define DUNMO_SCALAR_LOOP __attribute__ ((optimize ("no-tree-slp-vectorize")))
+    #define DUNMO_SCALAR_LOOP __attribute__ ((optimize ("no-tree-slp-vectorize"), aligned (64)))
+#elif defined(__clang__)
+    #define DUNMO_SCALAR_LOOP __attribute__ ((aligned (64)))
 #else
     #define DUNMO_SCALAR_LOOP
 #endif
