@@ -30,7 +30,10 @@ public:
 
     // "Korrand/Dunmo/Shapes" in the user's documents folder.
     static juce::File defaultFolder();
-    const juce::File& getFolder() const noexcept { return folder; }
+    const juce::File& getFolder() const noexcept
+    {
+        return folder;
+    }
 
     // The built-in shapes: single segments first (a run of them across the grid stays one
     // segment with a count), then the factory curves.

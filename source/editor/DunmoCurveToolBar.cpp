@@ -201,7 +201,8 @@ void DunmoCurveToolBar::showStampMenu()
 
 void DunmoCurveToolBar::setCaptureState (CaptureState state)
 {
-    const auto text = state == CaptureState::waiting ? "WAIT" : state == CaptureState::recording ? "REC" : "CAPTURE";
+    const auto text = state == CaptureState::waiting ? "WAIT" : state == CaptureState::recording ? "REC"
+                                                                                                 : "CAPTURE";
     if (captureButton.getButtonText() != text)
         captureButton.setButtonText (text);
     captureButton.setToggleState (state != CaptureState::idle, juce::dontSendNotification);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "curve/DunmoShapeLibrary.h"
 #include "editor/DunmoCurveTool.h"
 #include "editor/VelmoTooltips.h"
-#include "curve/DunmoShapeLibrary.h"
 #include "look/VelmoPillButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,7 +27,10 @@ public:
         recording
     };
 
-    DunmoCurveTool getTool() const noexcept { return tool; }
+    DunmoCurveTool getTool() const noexcept
+    {
+        return tool;
+    }
     void setTool (DunmoCurveTool newTool);
     // Divisions of the cycle the grid chosen in the box makes (a triplet grid has half as many
     // again as its straight one).
@@ -37,7 +40,10 @@ public:
     bool getSnap() const noexcept;
     DunmoSegmentShape getNewPointShape() const;
     int getNewPointCount() const;
-    DunmoCurve getStamp() const { return stamp.curve; }
+    DunmoCurve getStamp() const
+    {
+        return stamp.curve;
+    }
     // Stamps a shape from the library from now on.
     void setStamp (const DunmoShapeLibrary::Shape& shape);
     void setCaptureState (CaptureState state);

@@ -9,7 +9,9 @@ class ShapeItem : public juce::PopupMenu::CustomComponent
 {
 public:
     ShapeItem (const DunmoShapeLibrary::Shape& shapeToShow, bool isTicked)
-        : juce::PopupMenu::CustomComponent (true), shape (shapeToShow), ticked (isTicked)
+        : juce::PopupMenu::CustomComponent (true),
+          shape (shapeToShow),
+          ticked (isTicked)
     {
         setTitle (shape.name);
     }
