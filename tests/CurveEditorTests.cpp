@@ -403,6 +403,43 @@ TEST_F (CurveEditorTest, InapplicableGesturesAreIgnored)
 }
 
 //==============================================================================
+TEST_F (CurveEditorTest, DraggingAPointRepaintsOnlyTheSegmentsBesideIt)
+{
+    // Records what is invalidated, as one union.
+    struct AreaRecorder : RepaintCounter
+    {
+        bool invalidateAll() override
+        {
+            area = area.getUnion ({ 0, 0, 100000, 100000 });
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& r) override
+        {
+            area = area.getUnion (r);
+            return true;
+        }
+        juce::Rectangle<int> area;
+    };
+    auto* recorder = new AreaRecorder;
+    editor.setCachedComponentImage (recorder);
+    editor.setVisible (true);
+    editor.setCurve (DunmoCurve ({ { 0.0f, 1.0f }, { 0.25f, 0.5f }, { 0.5f, 0.2f }, { 0.75f, 0.6f }, { 1.0f, 1.0f } }));
+
+    editor.mouseDown (event (screen (0.5f, 0.2f), left));
+    recorder->area = {};
+    editor.mouseDrag (event (screen (0.45f, 0.1f), left));
+    ASSERT_EQ (changes.size(), 1u);
+
+    // From the point before to the point after, with room for their discs, and nothing beyond.
+    const auto& area = recorder->area;
+    EXPECT_LE (area.getX(), (int) screen (0.25f, 0.0f).x - 8);
+    EXPECT_GE (area.getRight(), (int) screen (0.75f, 0.0f).x + 8);
+    EXPECT_GT (area.getX(), (int) screen (0.1f, 0.0f).x);
+    EXPECT_LT (area.getRight(), (int) screen (0.9f, 0.0f).x);
+    EXPECT_EQ (area.getHeight(), editor.getHeight());
+    editor.mouseUp (event (screen (0.45f, 0.1f), left));
+}
+
 TEST_F (CurveEditorTest, SettersRepaintOnlyOnRealChange)
 {
     auto* counter = new RepaintCounter;

@@ -44,6 +44,7 @@ void DunmoCurveEditor::setCurve (const DunmoCurve& newCurve)
     const auto previousCount = curve.points.size();
     curve = newCurve;
     curve.sanitise();
+    paintedPoints = curve.points;
 
     if (curve.points.size() != previousCount)
         selection.clear();
@@ -719,7 +720,46 @@ void DunmoCurveEditor::curveEdited()
         onCurveChanged (curve);
 
     notifyValueChanged();
-    repaint();
+    repaintChangedSpan();
+}
+
+void DunmoCurveEditor::repaintChangedSpan()
+{
+    // A drag moves one point or a few at a time, 60 times a second: drawing only the segments that
+    // changed keeps the software renderer's fill of the whole plot out of most of those frames.
+    const auto& before = paintedPoints;
+    const auto& after = curve.points;
+
+    if (before.size() != after.size() || after.size() < 2)
+    {
+        paintedPoints = after;
+        repaint();
+        return;
+    }
+
+    size_t first = after.size(), last = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (before[i] != after[i])
+        {
+            first = std::min (first, i);
+            last = i;
+        }
+
+    if (first == after.size())
+        return;
+
+    // A point's change reaches back over the segment before it and on over the one after it.
+    const auto from = first > 0 ? first - 1 : 0;
+    const auto to = std::min (last + 1, after.size() - 1);
+    const auto left = std::min (before[from].x, after[from].x);
+    const auto right = std::max (before[to].x, after[to].x);
+    paintedPoints = after;
+
+    // Wide enough for the points' discs and the selection frame's handles at either edge.
+    constexpr float margin = 14.0f;
+    const auto x0 = (int) std::floor (toScreen (left, 0.0f).x - margin);
+    const auto x1 = (int) std::ceil (toScreen (right, 0.0f).x + margin);
+    repaint (x0, 0, x1 - x0, getHeight());
 }
 
 //==============================================================================

@@ -137,6 +137,7 @@ private:
     void openPointMenu (int index);
     void deleteInteriorPoint (int index);
     void curveEdited();
+    void repaintChangedSpan();
     // A whole edit at once (a key, a menu item): false when it changes nothing.
     bool commitEdit (const DunmoCurve& edited);
     bool snapsWhile (const juce::MouseEvent& e) const;
@@ -153,6 +154,8 @@ private:
     float depth = 1.0f;
     int gridDivisions = 16;
     int beatDivisions = 4;
+    // The points as last drawn after an edit, to find what the next edit changed.
+    std::vector<DunmoCurve::Point> paintedPoints;
     DunmoCurveTool tool = DunmoCurveTool::edit;
     bool snapToGrid = false;
     DunmoSegmentShape newPointShape = DunmoSegmentShape::curve;
