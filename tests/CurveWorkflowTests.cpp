@@ -6,6 +6,8 @@
 #include "curve/DunmoCurveText.h"
 #include "curve/FactoryCurves.h"
 
+#include "TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,20 +31,6 @@ juce::String pointsText (int count, const juce::String& firstX = "0")
     return text + "</CURVE>";
 }
 
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        folder.createDirectory();
-    }
-    ~TemporaryFolder()
-    {
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::createTempFile ("dunmo-curves");
-};
 } // namespace
 
 //==============================================================================

@@ -6,6 +6,8 @@
 #include "curve/FactoryCurves.h"
 #include "editor/DunmoCurveActions.h"
 
+#include "TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,21 +16,6 @@
 namespace
 {
 using Problem = DunmoPreset::Problem;
-
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        folder.createDirectory();
-    }
-    ~TemporaryFolder()
-    {
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::createTempFile ("dunmo-presets");
-};
 
 juce::RangedAudioParameter& parameter (VelmoDunmoProcessor& processor, const juce::String& id)
 {

@@ -1,5 +1,6 @@
 #include "DunmoCurveFile.h"
 
+#include "DunmoFileWriter.h"
 #include "DunmoXmlReader.h"
 
 namespace
@@ -61,24 +62,12 @@ DunmoCurveText::Result DunmoCurveFile::save (const DunmoCurve& curve, const juce
     if (target.isDirectory())
         return refused (Problem::cannotReplace, "a folder has that name");
 
-    // The temporary file lives beside the target, so the final move stays on one file system.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto written = DunmoFileWriter::replaceWithText (target, DunmoCurveText::toText (curve));
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
+    if (written.outcome == DunmoFileWriter::Outcome::cannotWrite)
+        return refused (Problem::cannotWrite, written.reason);
 
-        if (! out.openedOk())
-            return refused (Problem::cannotWrite, out.getStatus().getErrorMessage());
-
-        out.writeText (DunmoCurveText::toText (curve), false, false, nullptr);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return refused (Problem::cannotWrite, out.getStatus().getErrorMessage());
-    }
-
-    // On any failure the temporary file is deleted with `temporary`.
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (written.outcome == DunmoFileWriter::Outcome::cannotReplace)
         return refused (Problem::cannotReplace);
 
     return {};

@@ -1,5 +1,6 @@
 #include "DunmoPresetFile.h"
 
+#include "DunmoFileWriter.h"
 #include "DunmoXmlReader.h"
 
 namespace
@@ -58,23 +59,12 @@ DunmoPreset::Result DunmoPresetFile::save (const DunmoPreset& preset, const juce
     if (! target.getParentDirectory().createDirectory())
         return refused (Problem::cannotWrite, "the folder cannot be made");
 
-    // The temporary file lives beside the target, so the final move stays on one file system.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto written = DunmoFileWriter::replaceWithText (target, preset.toText());
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
+    if (written.outcome == DunmoFileWriter::Outcome::cannotWrite)
+        return refused (Problem::cannotWrite, written.reason);
 
-        if (! out.openedOk())
-            return refused (Problem::cannotWrite, out.getStatus().getErrorMessage());
-
-        out.writeText (preset.toText(), false, false, nullptr);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return refused (Problem::cannotWrite, out.getStatus().getErrorMessage());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (written.outcome == DunmoFileWriter::Outcome::cannotReplace)
         return refused (Problem::cannotReplace);
 
     return {};
