@@ -432,9 +432,9 @@ TEST (PumpEngine, SyncAndMidiWithLookaheadPlayTheirOutputWithoutItDelayed)
                         ASSERT_EQ (with[(size_t) n], 0.0f) << n;
                     // The band split takes several samples a step, so where the delayed audio
                     // falls against its steps may round differently in the last place.
-                    const auto tolerance = band == DunmoPumpEngine::fullBand ? 0.0f : 1.0e-6f;
+                    const auto stepTolerance = band == DunmoPumpEngine::fullBand ? 0.0f : 1.0e-6f;
                     for (int n = 0; n + latency < length; ++n)
-                        ASSERT_NEAR (with[(size_t) (n + latency)], without[(size_t) n], tolerance)
+                        ASSERT_NEAR (with[(size_t) (n + latency)], without[(size_t) n], stepTolerance)
                             << "trigger " << trigger << " band " << band << " sample " << n;
                 }
             }

@@ -178,7 +178,9 @@ Polyline straightLines (const Samples& s, float tolerance)
 
     while (! spans.empty())
     {
-        const auto [i, j] = spans.back();
+        // Plain copies, not a structured binding: a lambda below captures them.
+        const auto i = spans.back().first;
+        const auto j = spans.back().second;
         spans.pop_back();
 
         float error = 0.0f;
